@@ -1,0 +1,45 @@
+// Runs a fuzz target's inputs once each, for builds without libFuzzer, so that its corpus is a
+// regression test under any compiler. Takes files and folders (every file in them, in name
+// order); arguments starting with '-' are libFuzzer's options and are ignored, so that one test
+// command serves both builds. A broken invariant aborts, which fails the test.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+
+int main(int argc, char** argv) {
+  namespace fs = std::filesystem;
+  if (LLVMFuzzerInitialize != nullptr) LLVMFuzzerInitialize(&argc, &argv);
+  std::vector<fs::path> inputs;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument.empty() || argument[0] == '-') continue;
+    if (!fs::is_directory(argument)) {
+      inputs.emplace_back(argument);
+      continue;
+    }
+    for (const auto& entry : fs::directory_iterator(argument)) {
+      if (entry.is_regular_file()) inputs.push_back(entry.path());
+    }
+  }
+  std::sort(inputs.begin(), inputs.end());
+  for (const auto& input : inputs) {
+    std::ifstream file(input, std::ios::binary);
+    if (!file) {
+      std::cerr << "cannot read " << input << '\n';
+      return 1;
+    }
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(file), {}};
+    LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  }
+  std::cout << "ran " << inputs.size() << " inputs\n";
+  return inputs.empty() ? 1 : 0;
+}
