@@ -11,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -61,19 +60,13 @@ struct Ran {
 
 // Runs the shell `command` in `folder`, with the built formatdesc first on the PATH.
 Ran Shell(const std::string& folder, const std::string& command) {
-  const std::string err = Scratch("stderr", ""), tools = fs::path(FORMATDESC_TOOL).parent_path();
-  FILE* pipe = popen(
-      ("cd '" + folder + "' && PATH='" + tools + "':$PATH && { " + command + "\n} 2>'" + err + "'")
-          .c_str(),
-      "r");
-  Ran run{-1, "", ""};
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    run.out.append(buffer, n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.err = Slurp(err);
-  std::remove(err.c_str());
+  const std::string out = Scratch("stdout", ""), err = Scratch("stderr", "");
+  const int status = std::system(("cd '" + folder + "' && PATH='" +
+                                  fs::path(FORMATDESC_TOOL).parent_path().string() +
+                                  "':$PATH && { " + command + "\n} >'" + out + "' 2>'" + err + "'")
+                                     .c_str());
+  Ran run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
+  std::remove(out.c_str()), std::remove(err.c_str());
   return run;
 }
 
@@ -81,19 +74,12 @@ Ran Shell(const std::string& folder, const std::string& command) {
 std::string Read(const std::string& option, const std::string& text) {
   const auto pair = [](Pair p) { return std::to_string(p.first) + "/" + std::to_string(p.second); };
   if (option == "--size") return pair(ParseSize(option, text));
-  if (option == "--frame-aspect") return pair(ParseRatio(option, text));
   if (option == "--frame-rate") return pair(ParseFrameRate(option, text));
   if (option == "--bitrate") return std::to_string(ParseBitrate(option, text));
   if (option == "--tag") return std::to_string(ParseCodecTag(option, text));
   if (option == "--layout") return std::to_string(ParseChannelLayout(option, text));
   if (option == "--jobs") return std::to_string(ParsePositive(option, text, 9));
-  if (option == "--threads") return std::to_string(ParseNonNegative(option, text, 10));
-  if (option == "--pix-fmt") return std::to_string(ParsePixelFormat(option, text));
-  if (option == "--sample-fmt") return std::to_string(ParseSampleFormat(option, text));
-  if (option == "--kind") return ParseChoice(option, text, {"video", "audio"});
-  if (option == "--codec-id") return CheckCodecId(option, text, {"aac", "h264"}, "video");
-  const auto [key, value] = ParseKeyValue(option, text);
-  return key + "|" + value;
+  return std::to_string(ParseNonNegative(option, text, 10));  // --threads
 }
 
 // The option readers and the verdicts, on the values that matter, against expected/values.txt:
@@ -101,12 +87,11 @@ std::string Read(const std::string& option, const std::string& text) {
 // range of 1 to 4 Mb/s.
 TEST(Output, ReadersAndVerdicts) {
   // Decimals of the rates with 1001 are their fractions (29.98 is no such rounding); layouts are
-  // FFmpeg's names, its "5.1" with back speakers; choices and codec identifiers in any case.
+  // FFmpeg's names, its "5.1" with back speakers.
   const std::pair<const char*, std::vector<const char*>> kReaders[] = {
       {"--size",
        {"1920x1080", "x1080", "0x1080", "1920x0", "-1920x1080", "1920x+1080", " 1920x1080",
         "1920x1080x3", "1920:1080", "4294967296x1", ""}},
-      {"--frame-aspect", {"16:9", "16/9", "16:0"}},
       {"--frame-rate",
        {"30000/1001", "25",    "12.5",  "25.0",      "0.001", "29.97",      "29.970",
         "23.976",     "59.94", "29.98", "0",         "0.0",   "0/1",        "30/0",
@@ -119,12 +104,7 @@ TEST(Output, ReadersAndVerdicts) {
        {"5.1", "5.1(side)", "Stereo", "7.1(wide-side)", "0x3f", "4", "FL+FR+LFE", "0", "0x0", "5.2",
         "0x100000000", ""}},
       {"--jobs", {"9", "0", "10"}},
-      {"--threads", {"0", "10", "-1", "+5", "5 ", "0x10", "11", ""}},
-      {"--pix-fmt", {"yuv420p", "YUV420P10LE", ""}},
-      {"--sample-fmt", {"fltp", "S16"}},
-      {"--encode-option", {"x264-params=a=b", "tune=", "=slow", "slow"}},
-      {"--kind", {"AUDIO", "subtitle"}},
-      {"--codec-id", {"H264", "h265"}}};
+      {"--threads", {"0", "10", "-1", "+5", "5 ", "0x10", "11", ""}}};
   std::ostringstream out;
   for (const auto& [option, texts] : kReaders) {
     for (const char* text : texts) {
@@ -136,9 +116,8 @@ TEST(Output, ReadersAndVerdicts) {
       }
     }
   }
-  for (const auto& [name, layout] : ChannelLayoutNames()) {
+  for (const auto& [name, layout] : ChannelLayoutNames())
     EXPECT_EQ(ParseChannelLayout("--layout", name), layout) << name;
-  }
   out << DescribeBitrate(384000) << ", " << ReadableFrameRate(30000.0 / 1001) << ", "
       << ReadableFrameRate(24000.0 / 1001) << ", " << ReadableFrameRate(25.0) << " fps\n";
   out.precision(10);
@@ -239,9 +218,8 @@ TEST(Output, StreamsAsLibavformatGivesThem) {
     last().codecpar->height = 1080;
   }
   FileReport report;
-  for (unsigned int i = 0; i < context->nb_streams; ++i) {
+  for (unsigned int i = 0; i < context->nb_streams; ++i)
     report.streams.push_back(DescribeStream(*context, i));
-  }
   std::ostringstream out;
   PrintJson(out, ProbeJson("", report, std::nullopt));
   ExpectFile("streams", out.str());
@@ -295,8 +273,9 @@ TEST(Output, Transcript) {
   const std::string every =
       "video --codec-id hevc --codec-name 'H.265 / HEVC' --tag hvc1 --bitrate-mode cbr --bitrate "
       "4.5M --quality 28 --threads 8 --lossless --no-two-pass --global-header --main-stream "
-      "--encode-option preset=slow --analyze-option probesize=5000000 --size 720x576 "
-      "--pixel-aspect 64:45 --frame-rate 25 --pix-fmt yuv420p10le";
+      "--encode-option preset=slow --encode-option x264-params=a=b --encode-option tune= "
+      "--analyze-option probesize=5000000 --size 720x576 --pixel-aspect 64:45 --frame-rate 25 "
+      "--pix-fmt YUV420P10LE";
   const std::vector<std::string> kArguments[] = {
       {every},
       {"video --size 720x576 --frame-aspect 16:9 --frame-rate 29.97 --no-bitrate", "--version"},
@@ -304,7 +283,7 @@ TEST(Output, Transcript) {
       {"audio --from-caps 'audio/mpeg, mpegversion=(int)4, stream-format=(string)raw, "
        "codec_data=(buffer)2b1188, rate=(int)24000, channels=(int)2, base-profile=(string)lc' "
        "--sample-fmt fltp"},
-      {"ladder vp9 --frame-rate 60 --quality 31 --json", "codecs --kind audio"},
+      {"ladder vp9 --frame-rate 60 --quality 31 --json", "codecs --kind AUDIO"},
       {"ladder --from-json stored/sd.json --quality 23", "diff stored/hd.json stored/sd.json"},
       {"diff stored/hd.json stored/sd.json --json", "diff stored/hd.json stored/stereo.json"},
       {"diff stored/streams.json stored/streams.json --stream 1"},
@@ -332,7 +311,7 @@ TEST(Output, Transcript) {
       {"diff stored/hd.json", "diff stored/hd.json stored/version2.json", "probe", "audio"},
       {"probe sd.mp4 --stream 2", "probe sd.mp4 --stream audio", "probe http://localhost/clip.mp4"},
       {"video --size 64x64", "validate stored/edited.json", "validate stored/truncated.json"},
-      {"video --codec-id h264 --bitrate-mode CBR --frame-rate 25"},
+      {"video --codec-id H264 --bitrate-mode CBR --frame-rate 25"},
       {"video --codec-id h264 --bitrate-mode VBR --frame-rate 25 --size 8x8"},
       {"audio --codec-id mp3 --sample-rate 48000 --layout 5.1 --sample-fmt s16p"}};
   // A library: every entry in order, the same lines on one thread, the summary on standard error;
@@ -363,7 +342,7 @@ TEST(Output, Transcript) {
           " --json >v.json && formatdesc video --from-json v.json --json | "
           "cmp - v.json",
       "formatdesc audio --codec-id aac --sample-rate 48000 --layout 5.1 --frame-size 1024 "
-      "--sample-fmt fltp --language eng --json >a.json && formatdesc audio --from-json a.json "
+      "--sample-fmt FLTP --language eng --json >a.json && formatdesc audio --from-json a.json "
       "--json | cmp - a.json && cat a.json",
       "formatdesc subtitle --codec-id ass --threads 2 --language eng --title Commentary --author "
       "'A. Smithee' --header '[Script Info]' --dvb-size 720x576 --json >s.json && formatdesc "
