@@ -143,11 +143,11 @@ TEST(Json, DescriptionsReadBack) {
       if (!stream.contains("description")) continue;
       ++described;
       const Json& description = stream["description"];
-      const std::string where = std::string(file) + " stream " + stream["index"].dump();
+      SCOPED_TRACE(std::string(file) + " stream " + stream["index"].dump());
       Json back = DescriptionJson(LoadDescription("", Scratch("one.json", description.dump())),
                                   std::nullopt);
       if (description.contains("bitrate")) back["bitrate"] = description["bitrate"];
-      EXPECT_EQ(back, description) << where;
+      EXPECT_EQ(back, description);
       if (!description.contains("bitrate")) continue;
       VideoArgs video;
       AudioArgs audio;
@@ -156,8 +156,7 @@ TEST(Json, DescriptionsReadBack) {
       const Bitrates range = stream["kind"] == "video" ? VideoBitrates(BuildVideo(video))
                                                        : AudioBitrates(BuildAudio(audio));
       EXPECT_EQ(Json({{"default", range.typical}, {"min", range.minimum}, {"max", range.maximum}}),
-                description["bitrate"])
-          << where;
+                description["bitrate"]);
     }
   }
   EXPECT_EQ(described, 8);
@@ -245,9 +244,8 @@ TEST(Probe, DamagedFilesAreReported) {
         const FileReport report = ProbeFile(path);
         PrintProbe(path, report, std::nullopt);
         const Json json = ProbeJson(path, report, std::nullopt);
-        for (const Json& stream : json["streams"]) {  // damaged, and saying why, or not
+        for (const Json& stream : json["streams"])  // damaged, and saying why, or not
           EXPECT_EQ(stream["status"] == "damaged", stream.value("damage", "") != "") << path;
-        }
         ++reported;
       } catch (const UsageError& e) {
         EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();

@@ -40,7 +40,7 @@ for dir in "$@"; do
   ff mono.ac3 $tone -ac 1 -b:a 96k
   ff surround.ac3 $tone -ac 6 -b:a 448k
   ff stereo.wav $tone -ac 2
-  ff surround.wav $tone -ac 6
+  ff surround.wav $tone -af 'aformat=cl=5.1(side)'
   ff subtitles.mkv $(cif 0.33) $tone -i "$tmp/lines.ass" $mpeg4 -b:v 100k $(ac3 2 192k fre) \
     -c:s copy -metadata:s:s language=ger -metadata:s:s "title=Director's commentary" \
     -attach "$tmp/font.ttf" -metadata:s:t mimetype=application/x-truetype-font
