@@ -34,11 +34,6 @@ std::exception_ptr Refusal() {
   return Thrown([] { Property("label", "value").SetChildT<long long>("child", 1); });
 }
 
-// The refusal of a video bitrate function handed no description.
-std::exception_ptr ConfError() {
-  return Thrown([] { Tarvek::Conf::GetDefaultVideoBitrate(nullptr); });
-}
-
 // The address of the complete object that `error` is caught as through Base; null when Base does
 // not catch it.
 template <class Base>
@@ -52,10 +47,12 @@ const void* CaughtAs(const std::exception_ptr& error) {
   return nullptr;
 }
 
-// Each error is one object whichever base catches it; a ConfException is no core error.
+// Each error is one object whichever base catches it; a ConfException (the refusal of a video
+// bitrate function handed no description) is no core error.
 TEST(ErrorsTest, ErrorsAreCaughtAsOneObjectThroughTheirBases) {
   for (const bool core : {true, false}) {
-    const std::exception_ptr error = core ? Refusal() : ConfError();
+    const std::exception_ptr error =
+        core ? Refusal() : Thrown([] { Tarvek::Conf::GetDefaultVideoBitrate(nullptr); });
     const void* object = core ? CaughtAs<MethodIsNotApplicable>(error)
                               : CaughtAs<Tarvek::Conf::ConfException>(error);
     ASSERT_NE(object, nullptr);

@@ -1,6 +1,7 @@
 // Tarvek::Core::Property: values, copies and assignments (aliasing included), look-up (indexed
 // containers among them), the set-or-append order of SetChild / SetChildT / CreateChildT, the
-// pinned refusals and errors, equality and PrintPropertyValue.
+// pinned refusals and errors, equality and PrintPropertyValue; Tarvek::RefCountImpl and
+// Tarvek::CreateBlob (shared counts: RefCountThreadsTest).
 #include <functional>
 #include <iterator>
 #include <random>
@@ -151,19 +152,12 @@ std::size_t Nodes(const Property& node) {
 // place by moves, copies, moves, emptying, retyping) must leave every look-up, by text and by
 // PropertyKey, answering as a scan for the first child of the name. The seed is fixed.
 TEST(PropertyTest, IndexedLookUpsAgreeWithAScanAfterEdits) {
-  const std::vector<std::string> names = {"",
-                                          "a",
-                                          "ab",
-                                          "abc",
-                                          "acc",
-                                          "abcd",
-                                          "abce",
-                                          "width",
-                                          "height",
-                                          std::string("nul\0in", 6),
-                                          std::string("nul\0on", 6),
-                                          "a name of more than thirty-two bytes, long enough",
-                                          "a name of more than thirty-two bytes, long enougH"};
+  using namespace std::string_literals;
+  std::vector<std::string> names = {"",     "a",     "ab",     "abc",      "acc",     "abcd",
+                                    "abce", "width", "height", "nul\0in"s, "nul\0on"s};
+  for (const char last : {'h', 'H'}) {
+    names.push_back("a name of more than thirty-two bytes, long enoug"s + last);
+  }
   std::mt19937 random(20261206);
   const auto pick = [&](std::size_t n) {
     return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
@@ -211,7 +205,7 @@ TEST(PropertyTest, IndexedLookUpsAgreeWithAScanAfterEdits) {
 
 // SetChild empties or replaces the first child of the name in place (keeping its key), or
 // appends; the node itself may be the value.
-TEST(PropertyTest, SetChildEmptiesOrAppendsInPlace) {
+TEST(PropertyTest, SetChildAndSetChildTSetTheFirstInPlaceOrAppend) {
   Property root = SampleTree();
   const Property* a = &root["a"];
   EXPECT_EQ(&root.SetChild("a"), a);
@@ -234,12 +228,10 @@ TEST(PropertyTest, SetChildEmptiesOrAppendsInPlace) {
   node.SetChild("a", node);  // replaced in place: "a" takes the node's content, old "a" included
   EXPECT_EQ(ChildNames(node), "a ");
   EXPECT_EQ(node["a"]["a"].GetInt64(), 1);
-}
 
-// SetChildT sets the first child of the name in place (retyping it) or appends; CreateChildT
-// always appends. References stay valid as children are appended.
-TEST(PropertyTest, SetChildTSetsTheFirstInPlaceAndCreateChildTAppends) {
-  Property root("root");
+  // SetChildT sets the first child of the name in place (retyping it) or appends; CreateChildT
+  // always appends. References stay valid as children are appended.
+  root = Property("root");
   Property& first = root.SetChildT<long long>("first", 1);
   Property& one = root.CreateChildT<std::string>("item", "one");
   Property& two = root.CreateChildT<std::string>("item", "two");
@@ -358,6 +350,34 @@ TEST(PropertyTest, PrintsIndentedTreeWithEscapes) {
   EXPECT_EQ(Print(root, 2, true, false), "    root (container)\n");
   EXPECT_EQ(Print(Property("f", false), 0, false, false), "f: false\n");
   EXPECT_EQ(Print(Property("e", ""), 0, true, true), "e (string): \"\"\n");
+}
+
+// Tarvek::RefCountImpl starts at 0 and each call returns the new count; copies do not copy
+// references. CreateBlob copies the bytes (what the description fuzzer's blobs do not show).
+TEST(RefCountTest, CounterCountsItsOwnReferencesAndCreateBlobCopies) {
+  const Tarvek::RefCountImpl count;
+  EXPECT_EQ(count.GetRefCountImpl(), 0);
+  EXPECT_EQ(count.AddRefImpl(), 1);
+  EXPECT_EQ(count.AddRefImpl(), 2);
+  EXPECT_EQ(Tarvek::RefCountImpl(count).GetRefCountImpl(), 0);
+  Tarvek::RefCountImpl target;
+  target.AddRefImpl();
+  target = count;
+  EXPECT_EQ(target.GetRefCountImpl(), 1);
+  EXPECT_EQ(count.ReleaseImpl(), 1);
+  EXPECT_EQ(count.ReleaseImpl(), 0);
+  EXPECT_EQ(count.GetRefCountImpl(), 0);
+
+  std::string bytes = "abc";
+  const boost::intrusive_ptr<Tarvek::IBlob> blob = Tarvek::CreateBlob(bytes.data(), bytes.size());
+  bytes = "xyz";
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(blob->GetData()), 3), "abc");
+  // No bytes: no data, whatever the pointer; null data is refused once there are bytes to copy.
+  EXPECT_EQ(Tarvek::CreateBlob(bytes.data(), 0)->GetData(), nullptr);
+  const auto error = CatchAs<Tarvek::Core::CoreException>([] { Tarvek::CreateBlob(nullptr, 3); });
+  ASSERT_TRUE(error);
+  EXPECT_FALSE(ItemOf<Tarvek::DescriptionInfo>(*error).value_or("").empty());
+  EXPECT_TRUE(ItemOf<Tarvek::CallStackInfo>(*error));
 }
 
 }  // namespace
