@@ -215,11 +215,7 @@ struct Bind {
   static Accessor Make() { return {&Has, &Read, &Write}; }
 };
 
-using CodecClass = Codec;
-using AudioClass = Audio;
-using SubtitleClass = Subtitle;
-#define TARVEK_ACCESSOR(K, Name) \
-  Bind<K##Class, &K##Class::Exists##Name, &K##Class::Get##Name, &K##Class::Set##Name>::Make()
+#define TARVEK_ACCESSOR(K, Name) Bind<K, &K::Exists##Name, &K::Get##Name, &K::Set##Name>::Make()
 // The accessors of the leaf settings in the table's order, the codec's first, then each kind's
 // own (a generic description has none); keys, types and widths are the table's (one out of order
 // fails its first Set).
@@ -232,10 +228,10 @@ const std::vector<Accessor> kCommon = {
     TARVEK_ACCESSOR(Codec, MainStream)};
 const std::vector<Accessor> kOwn[] = {
     {},
-    {TARVEK_ACCESSOR(Video, Width), TARVEK_ACCESSOR(Video, Height),
-     TARVEK_ACCESSOR(Video, PixelAspectX), TARVEK_ACCESSOR(Video, PixelAspectY),
-     TARVEK_ACCESSOR(Video, FrameRateNum), TARVEK_ACCESSOR(Video, FrameRateDen),
-     TARVEK_ACCESSOR(Video, PixelFormat)},
+    {TARVEK_ACCESSOR(VideoClass, Width), TARVEK_ACCESSOR(VideoClass, Height),
+     TARVEK_ACCESSOR(VideoClass, PixelAspectX), TARVEK_ACCESSOR(VideoClass, PixelAspectY),
+     TARVEK_ACCESSOR(VideoClass, FrameRateNum), TARVEK_ACCESSOR(VideoClass, FrameRateDen),
+     TARVEK_ACCESSOR(VideoClass, PixelFormat)},
     {TARVEK_ACCESSOR(Audio, Language), TARVEK_ACCESSOR(Audio, SampleRate),
      TARVEK_ACCESSOR(Audio, ChannelLayout), TARVEK_ACCESSOR(Audio, FrameSize),
      TARVEK_ACCESSOR(Audio, SampleFormat)},
@@ -648,9 +644,7 @@ void OpBitrate(State& state, Program& program) {
       {&Conf::GetMinVideoBitrate, &Conf::GetDefaultVideoBitrate, &Conf::GetMaxVideoBitrate}};
   boost::int64_t figures[3] = {};
   int outcome[3] = {};  // 0 answered, 1 refused by the presets, 2 a setting unreadable
-  for (int i = 0; i < 3; ++i) {
-    if (outcome[0] == 2) outcome[i] = 2;
-    if (outcome[0] == 2) continue;
+  for (int i = 0; i < 3 && outcome[0] != 2; ++i) {
     try {
       figures[i] = kFunctions[video][i](choice == 0 ? CodecPtr() : slot.codec);
       Require(rightKind, "a bitrate function took the wrong kind of description");
@@ -668,7 +662,7 @@ void OpBitrate(State& state, Program& program) {
       outcome[i] = 2;
     }
   }
-  Require(outcome[0] == outcome[1] && outcome[1] == outcome[2] &&
+  Require((outcome[0] == 2 || (outcome[0] == outcome[1] && outcome[1] == outcome[2])) &&
               (outcome[0] != 0 || (figures[0] <= figures[1] && figures[1] <= figures[2])),
           "the bitrates answer differently, or min <= default <= max broke");
 }

@@ -51,16 +51,22 @@ TEST(PropertyTest, ConstructorsMakeTheTypeOfTheirValue) {
                               Tarvek::PropertyTypeString, Tarvek::PropertyTypeContainer}),
             (std::vector<int>{1, 2, 3, 6}));
   EXPECT_STREQ(Tarvek::PropertyTypeName(static_cast<Tarvek::PropertyTypes>(4)), "unknown");
-  // Equality counts the type, not only the "value", and the children's order.
+  // Equality counts the name, the type, not only the "value", and the children's order.
   Property first("p"), second("p");
   first.SetChildT<long long>("x", 1);
   first.SetChildT<long long>("y", 2);
   second.SetChildT<long long>("y", 2);
   second.SetChildT<long long>("x", 1);
-  EXPECT_NE(first, second);
-  EXPECT_NE(Property("p", true), Property("p", 1));
-  EXPECT_NE(Property("p"), Property("p", ""));
-  EXPECT_FALSE(Property("p", 1) != Property("p", 1));
+  // clang-format off
+  const Property distinct[] = {first, second, Property("p", true), Property("p", false),
+      Property("p", 1), Property("p", 2), Property("q", 2), Property("p", "a"), Property("p", "b"),
+      Property("p", ""), Property("p")};
+  // clang-format on
+  for (std::size_t i = 0; i < std::size(distinct); ++i) {
+    for (std::size_t j = 0; j < std::size(distinct); ++j) {
+      EXPECT_EQ(distinct[i] != distinct[j], i != j) << i << " / " << j;
+    }
+  }
 }
 
 // Copies are deep; copy-assignment keeps the target's name, move-assignment takes the source's;
