@@ -4,6 +4,7 @@
 // Tarvek::CreateBlob (shared counts: RefCountThreadsTest).
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -255,73 +256,63 @@ TEST(PropertyTest, SetChildAndSetChildTSetTheFirstInPlaceOrAppend) {
   EXPECT_EQ(box, Property("box", false));
 }
 
-// Adding a child to a leaf is refused, the leaf unchanged, with items naming node and method.
-// The typed helpers record their throw statements in Property.h; the others in the library.
-TEST(PropertyTest, LeavesRefuseChildren) {
-  struct Refusal {
+// Adding a child to a leaf is refused (MethodIsNotApplicable), the leaf unchanged; a typed getter
+// on a node of another type throws WrongPropertyType, with the type it reads and a description.
+// Both name node, type and method. The typed helpers record their throw statements in
+// Property.h; the others in the library.
+TEST(PropertyTest, RefusalsAndMistypedReadsNameNodeAndMethod) {
+  using Tarvek::PropertyTypes;
+  struct Call {
     const char* method;
     int line;  // 0: not pinned
     const char* valueType;
+    PropertyTypes reads;  // the type a getter reads; 0 for a refusal
     std::function<void(Property&)> call;
   };
-  const Refusal refusals[] = {
-      {"SetChildT", 257, "bool", [](Property& p) { p.SetChildT<bool>("c", true); }},
-      {"SetChildT", 257, "long long", [](Property& p) { p.SetChildT<long long>("c", 1); }},
-      {"SetChildT", 257, "std::basic_string<char>",
+  const PropertyTypes none{};
+  const Call calls[] = {
+      {"SetChildT", 257, "bool", none, [](Property& p) { p.SetChildT<bool>("c", true); }},
+      {"SetChildT", 257, "long long", none, [](Property& p) { p.SetChildT<long long>("c", 1); }},
+      {"SetChildT", 257, "std::basic_string<char>", none,
        [](Property& p) { p.SetChildT<std::string>("c", "x"); }},
-      {"CreateChildT", 240, "bool", [](Property& p) { p.CreateChildT<bool>("c", true); }},
-      {"CreateChildT", 240, "long long", [](Property& p) { p.CreateChildT<long long>("c", 1); }},
-      {"CreateChildT", 240, "std::basic_string<char>",
+      {"CreateChildT", 240, "bool", none, [](Property& p) { p.CreateChildT<bool>("c", true); }},
+      {"CreateChildT", 240, "long long", none,
+       [](Property& p) { p.CreateChildT<long long>("c", 1); }},
+      {"CreateChildT", 240, "std::basic_string<char>", none,
        [](Property& p) { p.CreateChildT<std::string>("c", "x"); }},
-      {"operator[]", 0, "", [](Property& p) { (void)p["c"]; }},
-      {"SetChild", 0, "", [](Property& p) { p.SetChild("c"); }},
-      {"SetChild", 0, "", [](Property& p) { p.SetChild("c", Property("c")); }},
+      {"operator[]", 0, "", none, [](Property& p) { (void)p["c"]; }},
+      {"SetChild", 0, "", none, [](Property& p) { p.SetChild("c"); }},
+      {"SetChild", 0, "", none, [](Property& p) { p.SetChild("c", Property("c")); }},
+      {"GetBool", 0, "", Tarvek::PropertyTypeBool, [](Property& p) { (void)p.GetBool(); }},
+      {"GetInt64", 0, "", Tarvek::PropertyTypeInt64, [](Property& p) { (void)p.GetInt64(); }},
+      {"GetString", 0, "", Tarvek::PropertyTypeString, [](Property& p) { (void)p.GetString(); }},
   };
-  for (const Property& leaf : {Property("flag", false), Property("count", 3), Property("t", "v")}) {
-    for (const Refusal& refusal : refusals) {
-      SCOPED_TRACE(leaf.GetName() + " / " + refusal.method + " " + refusal.valueType);
-      Property node = leaf;
-      const auto error = CatchAs<MethodIsNotApplicable>([&] { refusal.call(node); });
+  for (const Property& start :
+       {Property("flag", false), Property("count", 3), Property("t", "v"), Property("box")}) {
+    for (const Call& call : calls) {
+      const bool container = start.GetType() == Tarvek::PropertyTypeContainer;
+      if (call.reads == start.GetType() || (call.reads == none && container)) continue;
+      SCOPED_TRACE(start.GetName() + " / " + call.method + " " + call.valueType);
+      Property node = start;
+      const auto run = [&] { call.call(node); };
+      const std::optional<PropertyException> error =
+          call.reads == none ? std::optional<PropertyException>(CatchAs<MethodIsNotApplicable>(run))
+                             : std::optional<PropertyException>(CatchAs<WrongPropertyType>(run));
       ASSERT_TRUE(error);
-      EXPECT_EQ(node, leaf);
-      EXPECT_EQ(ItemOf<PropertyException::PropertyNameInfo>(*error), leaf.GetName());
-      EXPECT_EQ(ItemOf<PropertyException::PropertyTypeInfo>(*error), leaf.GetType());
-      EXPECT_EQ(ItemOf<PropertyException::MethodNameInfo>(*error), refusal.method);
+      EXPECT_EQ(node, start);
+      EXPECT_EQ(ItemOf<PropertyException::PropertyNameInfo>(*error), start.GetName());
+      EXPECT_EQ(ItemOf<PropertyException::PropertyTypeInfo>(*error), start.GetType());
+      EXPECT_EQ(ItemOf<PropertyException::MethodNameInfo>(*error), call.method);
       EXPECT_FALSE(ItemOf<Tarvek::CallStackInfo>(*error).value_or("").empty());
-      EXPECT_FALSE(ItemOf<Tarvek::DescriptionInfo>(*error));
-      if (refusal.line == 0) continue;
-      TarvekTest::ExpectThrownAt(*error, "Core/Interfaces/Property.h", refusal.line,
+      EXPECT_EQ(ItemOf<Tarvek::DescriptionInfo>(*error).has_value(), call.reads != none);
+      if (call.reads != none) {
+        EXPECT_EQ(ItemOf<WrongPropertyType::RequestedTypeInfo>(*error), call.reads);
+      }
+      if (call.line == 0) continue;
+      TarvekTest::ExpectThrownAt(*error, "Core/Interfaces/Property.h", call.line,
                                  std::string("Tarvek::Core::Property &Tarvek::Core::Property::") +
-                                     refusal.method + "(const std::string &, const " +
-                                     refusal.valueType + " &)");
-    }
-  }
-}
-
-TEST(PropertyTest, TypedGettersThrowWrongPropertyType) {
-  struct Getter {
-    Tarvek::PropertyTypes type;
-    const char* name;
-    void (*call)(const Property&);
-  };
-  const Getter getters[] = {
-      {Tarvek::PropertyTypeBool, "GetBool", [](const Property& p) { (void)p.GetBool(); }},
-      {Tarvek::PropertyTypeInt64, "GetInt64", [](const Property& p) { (void)p.GetInt64(); }},
-      {Tarvek::PropertyTypeString, "GetString", [](const Property& p) { (void)p.GetString(); }},
-  };
-  for (const Property& node :
-       {Property("n", true), Property("n", 1), Property("n", "s"), Property("n")}) {
-    for (const Getter& getter : getters) {
-      if (node.GetType() == getter.type) continue;
-      SCOPED_TRACE(std::string(getter.name) + " on " + Tarvek::PropertyTypeName(node.GetType()));
-      const auto error = CatchAs<WrongPropertyType>([&] { getter.call(node); });
-      ASSERT_TRUE(error);
-      EXPECT_EQ(ItemOf<PropertyException::PropertyTypeInfo>(*error), node.GetType());
-      EXPECT_EQ(ItemOf<WrongPropertyType::RequestedTypeInfo>(*error), getter.type);
-      EXPECT_EQ(ItemOf<PropertyException::PropertyNameInfo>(*error), "n");
-      EXPECT_EQ(ItemOf<PropertyException::MethodNameInfo>(*error), getter.name);
-      EXPECT_TRUE(ItemOf<Tarvek::DescriptionInfo>(*error));
-      EXPECT_TRUE(ItemOf<Tarvek::CallStackInfo>(*error));
+                                     call.method + "(const std::string &, const " + call.valueType +
+                                     " &)");
     }
   }
 }
