@@ -366,8 +366,8 @@ void Create(Slot& slot, Kind kind) {
       [] { return CodecPtr(Conf::FormatCodecSubtitle::Create()); }};
   slot = Slot{kCreate[static_cast<int>(kind)](), kind};
   const Codec& codec = *slot.codec;
-  Require(codec.GetRefCount() == 1 && codec.GetCodecName() == "Unknown codec" &&
-              codec.ExistsOptionsEncode() && codec.ExistsOptionsAnalyze() &&
+  Require(codec.GetCodecName() == "Unknown codec" && codec.ExistsOptionsEncode() &&
+              codec.ExistsOptionsAnalyze() &&
               codec.GetInternalProperties().get<std::string>(Conf::TAG_OBJECT) == ObjectName(kind),
           "a new description is not as Create promises");
   for (const Entry& entry : EntriesOf(kind)) {
@@ -548,10 +548,10 @@ void OpClone(State& state, Program& program) {
   if (source.kind == Kind::Audio) clone = As<Audio>(source).Clone();
   if (source.kind == Kind::Subtitle) clone = As<Subtitle>(source).Clone();
   if (!clone) return void(target = Slot(source));
-  Require(clone->GetRefCount() == 1 && clone->Compare(source.codec) &&
-              source.codec->Compare(clone) && !clone->GetPrivateData() &&
+  // Its reference count and (no) private data are checked with the state's.
+  Require(clone->Compare(source.codec) && source.codec->Compare(clone) &&
               clone->GetInternalProperties() == source.codec->GetInternalProperties(),
-          "a clone differs from its source or took its private data");
+          "a clone differs from its source");
   target = Slot{clone, source.kind};
 }
 
@@ -580,7 +580,7 @@ void OpBlob(State& state, Program& program) {
                 Tarvek::CreateBlob(bytes.empty() ? nullptr : bytes.data(), bytes.size() + refused);
           }) == refused,
           "CreateBlob took null data of a size, or refused a blob");
-  Require(refused || (slot->GetRefCount() == 1 && slot->GetSize() == bytes.size() &&
+  Require(refused || (slot->GetSize() == bytes.size() &&
                       (bytes.empty() || !std::memcmp(slot->GetData(), bytes.data(), bytes.size()))),
           "a blob is not what it was made of");
 }
