@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <numeric>
 #include <sstream>
 #include <string>
@@ -38,6 +39,7 @@ using Kind = Conf::FormatKind;
 using Video = Conf::IFormatCodecVideo;
 using Audio = Conf::IFormatCodecAudio;
 using Subtitle = Conf::IFormatCodecSubtitle;
+using VideoClass = Conf::FormatCodecVideo;
 using TarvekTest::CountingBlob;  // counts live instances: a blob freed twice or never shows
 
 constexpr std::size_t kSlots = 4;
@@ -143,38 +145,6 @@ const Property* Find(const Property& container, const std::string& key) {
   return it == container.GetChildren().end() ? nullptr : &*it;
 }
 
-std::uint64_t Mix(std::uint64_t hash, std::uint64_t value) {
-  for (int i = 0; i < 64; i += 8) hash = (hash ^ ((value >> i) & 0xff)) * 0x100000001b3ULL;
-  return hash;
-}
-std::uint64_t Mix(std::uint64_t hash, const std::string& text) {
-  hash = Mix(hash, text.size());
-  for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
-  return hash;
-}
-
-// A digest of `node` named `name`: type, value and children in order, computed apart from
-// Property's ==. With `key`, the first child of that name counts as the digest `child` instead,
-// appended last when there is none: the digest after SetChild(key, ...). Comparing digests
-// spares copying whole trees to compare them.
-std::uint64_t Digest(const Property& node, const std::string& name,
-                     const std::string* key = nullptr, std::uint64_t child = 0) {
-  std::uint64_t hash = Mix(Mix(0xcbf29ce484222325ULL, name), node.GetType());
-  if (node.GetType() == Tarvek::PropertyTypeBool) hash = Mix(hash, node.GetBool());
-  if (node.GetType() == kInt) hash = Mix(hash, static_cast<std::uint64_t>(node.GetInt64()));
-  if (node.GetType() == Tarvek::PropertyTypeString) hash = Mix(hash, node.GetString());
-  std::size_t count = 0;
-  for (const Property& each : node.GetChildren()) {
-    const bool edited = key != nullptr && each.GetName() == *key;
-    hash = Mix(hash, edited ? child : Digest(each, each.GetName()));
-    key = edited ? nullptr : key;
-    ++count;
-  }
-  if (key != nullptr) hash = Mix(hash, child), ++count;
-  return Mix(hash, count);
-}
-std::uint64_t Digest(const Property& node) { return Digest(node, node.GetName()); }
-
 // A tree of the program's choosing: leaves of every type, containers, duplicate names.
 Property BuildTree(Program& program, int depth, std::size_t& budget) {
   Property node(program.Text());
@@ -194,20 +164,13 @@ Property BuildTree(Program& program, int depth, std::size_t& budget) {
 struct Slot {
   CodecPtr codec;
   Kind kind = Kind::Codec;
-  Conf::FormatCodecVideo* video = nullptr;  // the class: width and pixel aspect have setters only
-  Audio* audio = nullptr;
-  Subtitle* subtitle = nullptr;
   const Tarvek::IBlob* privateData = nullptr;  // what the program set
-  bool countingData = false;                   // whether that is a CountingBlob
 };
 
-void Assign(Slot& slot, const CodecPtr& codec, Kind kind) {
-  slot = Slot{codec, kind, dynamic_cast<Conf::FormatCodecVideo*>(codec.get()),
-              dynamic_cast<Audio*>(codec.get()), dynamic_cast<Subtitle*>(codec.get())};
-  Require((kind == Kind::Video) == (slot.video != nullptr) &&
-              (kind == Kind::Audio) == (slot.audio != nullptr) &&
-              (kind == Kind::Subtitle) == (slot.subtitle != nullptr),
-          "a description is of another kind");
+// The description as class C (the video class: width and pixel aspect have setters only there).
+template <class C>
+C& As(const Slot& slot) {
+  return dynamic_cast<C&>(*slot.codec);
 }
 
 const std::string& ObjectName(Kind kind) {
@@ -228,14 +191,9 @@ struct Accessor {
 template <class C, class A>
 A ArgOf(void (C::*)(A));
 
-template <Kind K, auto Exists, auto Get, auto Set>
+template <class C, auto Exists, auto Get, auto Set>
 struct Bind {
-  static auto& Of(const Slot& slot) {
-    if constexpr (K == Kind::Video) return *slot.video;
-    if constexpr (K == Kind::Audio) return *slot.audio;
-    if constexpr (K == Kind::Subtitle) return *slot.subtitle;
-    if constexpr (K == Kind::Codec) return *slot.codec;
-  }
+  static C& Of(const Slot& slot) { return As<C>(slot); }
   static bool Has(const Slot& slot) { return (Of(slot).*Exists)(); }
   // A libavutil format is converted as it is returned, never held in a variable: it may hold any
   // value, which the enumeration does not name.
@@ -246,44 +204,40 @@ struct Bind {
   }
   static void Write(Slot& slot, const Property& value) {
     using Arg = std::decay_t<decltype(ArgOf(Set))>;
+    using Int = typename std::conditional_t<std::is_enum_v<Arg>, std::underlying_type<Arg>,
+                                            std::common_type<Arg>>::type;
     if constexpr (std::is_same_v<Arg, std::string>) (Of(slot).*Set)(value.GetString());
     if constexpr (std::is_same_v<Arg, bool>) (Of(slot).*Set)(value.GetBool());
-    if constexpr (std::is_enum_v<Arg>) {
-      (Of(slot).*Set)(static_cast<Arg>(static_cast<std::underlying_type_t<Arg>>(value.GetInt64())));
-    }
-    if constexpr (std::is_integral_v<Arg> && !std::is_same_v<Arg, bool>) {
-      (Of(slot).*Set)(static_cast<Arg>(value.GetInt64()));
+    if constexpr (!std::is_same_v<Arg, std::string> && !std::is_same_v<Arg, bool>) {
+      (Of(slot).*Set)(static_cast<Arg>(static_cast<Int>(value.GetInt64())));
     }
   }
   static Accessor Make() { return {&Has, &Read, &Write}; }
 };
 
-using CodecClass = Codec;
-using VideoClass = Conf::FormatCodecVideo;
-using AudioClass = Audio;
-using SubtitleClass = Subtitle;
-#define TARVEK_ACCESSOR(K, Name) \
-  Bind<Kind::K, &K##Class::Exists##Name, &K##Class::Get##Name, &K##Class::Set##Name>::Make()
+#define TARVEK_ACCESSOR(K, Name) Bind<K, &K::Exists##Name, &K::Get##Name, &K::Set##Name>::Make()
 // The accessors of the leaf settings in the table's order, the codec's first, then each kind's
-// own; keys, types and widths are the table's (one out of order fails its first Set).
-const std::vector<Accessor> kAccessors[] = {
-    {TARVEK_ACCESSOR(Codec, CodecName), TARVEK_ACCESSOR(Codec, CodecID),
-     TARVEK_ACCESSOR(Codec, CodecTag), TARVEK_ACCESSOR(Codec, BitrateMode),
-     TARVEK_ACCESSOR(Codec, Bitrate), TARVEK_ACCESSOR(Codec, Quality),
-     TARVEK_ACCESSOR(Codec, Lossless), TARVEK_ACCESSOR(Codec, ThreadNumber),
-     TARVEK_ACCESSOR(Codec, TwoPassEncoding), TARVEK_ACCESSOR(Codec, GlobalHeader),
-     TARVEK_ACCESSOR(Codec, MainStream)},
-    {TARVEK_ACCESSOR(Video, Width), TARVEK_ACCESSOR(Video, Height),
-     TARVEK_ACCESSOR(Video, PixelAspectX), TARVEK_ACCESSOR(Video, PixelAspectY),
-     TARVEK_ACCESSOR(Video, FrameRateNum), TARVEK_ACCESSOR(Video, FrameRateDen),
-     TARVEK_ACCESSOR(Video, PixelFormat)},
+// own (a generic description has none); keys, types and widths are the table's (one out of order
+// fails its first Set).
+const std::vector<Accessor> kCommon = {
+    TARVEK_ACCESSOR(Codec, CodecName),       TARVEK_ACCESSOR(Codec, CodecID),
+    TARVEK_ACCESSOR(Codec, CodecTag),        TARVEK_ACCESSOR(Codec, BitrateMode),
+    TARVEK_ACCESSOR(Codec, Bitrate),         TARVEK_ACCESSOR(Codec, Quality),
+    TARVEK_ACCESSOR(Codec, Lossless),        TARVEK_ACCESSOR(Codec, ThreadNumber),
+    TARVEK_ACCESSOR(Codec, TwoPassEncoding), TARVEK_ACCESSOR(Codec, GlobalHeader),
+    TARVEK_ACCESSOR(Codec, MainStream)};
+const std::vector<Accessor> kOwn[] = {
+    {},
+    {TARVEK_ACCESSOR(VideoClass, Width), TARVEK_ACCESSOR(VideoClass, Height),
+     TARVEK_ACCESSOR(VideoClass, PixelAspectX), TARVEK_ACCESSOR(VideoClass, PixelAspectY),
+     TARVEK_ACCESSOR(VideoClass, FrameRateNum), TARVEK_ACCESSOR(VideoClass, FrameRateDen),
+     TARVEK_ACCESSOR(VideoClass, PixelFormat)},
     {TARVEK_ACCESSOR(Audio, Language), TARVEK_ACCESSOR(Audio, SampleRate),
      TARVEK_ACCESSOR(Audio, ChannelLayout), TARVEK_ACCESSOR(Audio, FrameSize),
      TARVEK_ACCESSOR(Audio, SampleFormat)},
     {TARVEK_ACCESSOR(Subtitle, Language), TARVEK_ACCESSOR(Subtitle, Title),
      TARVEK_ACCESSOR(Subtitle, Author), TARVEK_ACCESSOR(Subtitle, SubtitleHeader),
-     TARVEK_ACCESSOR(Subtitle, DVBWidth), TARVEK_ACCESSOR(Subtitle, DVBHeight)},
-    {}};  // a generic description has none of its own
+     TARVEK_ACCESSOR(Subtitle, DVBWidth), TARVEK_ACCESSOR(Subtitle, DVBHeight)}};
 #undef TARVEK_ACCESSOR
 
 struct Entry {
@@ -297,15 +251,15 @@ const std::vector<Entry>& EntriesOf(Kind kind) {
     std::array<std::vector<Entry>, 4> entries;
     for (const Kind of : kKinds) {
       auto& list = entries[static_cast<std::size_t>(of)];
+      std::vector<const Accessor*> accessors;
+      for (const Accessor& each : kCommon) accessors.push_back(&each);
+      for (const Accessor& each : kOwn[static_cast<int>(of)]) accessors.push_back(&each);
       for (const Conf::Setting& setting : Conf::SettingsOf(of)) {
-        const std::size_t codec = kAccessors[0].size(), at = list.size();
-        const auto& own = kAccessors[of == Kind::Codec ? 4 : static_cast<std::size_t>(of)];
         if (setting.type == kContainer) continue;
-        Require(at < codec || at - codec < own.size(), "a setting has no accessor");
-        list.push_back({&setting, at < codec ? &kAccessors[0][at] : &own[at - codec]});
+        Require(list.size() < accessors.size(), "a setting has no accessor");
+        list.push_back({&setting, accessors[list.size()]});
       }
-      const std::size_t own = of == Kind::Codec ? 0 : kAccessors[static_cast<int>(of)].size();
-      Require(list.size() == kAccessors[0].size() + own, "an accessor has no setting");
+      Require(list.size() == accessors.size(), "an accessor has no setting");
     }
     return entries;
   }();
@@ -383,15 +337,17 @@ void CheckDerived(const Slot& slot) {
   if (Unreadable(slot, {&V::TAG_ASPECTX, &V::TAG_WIDTH, &V::TAG_ASPECTY, &V::TAG_HEIGHT}) == 0) {
     const auto [x, y] = Reduced(Read(slot, V::TAG_WIDTH), Read(slot, V::TAG_ASPECTX),
                                 Read(slot, V::TAG_HEIGHT), Read(slot, V::TAG_ASPECTY));
-    const double ratio = slot.video->GetFrameAspect();
-    Require(slot.video->GetFrameAspectX() == x && slot.video->GetFrameAspectY() == y &&
+    const Video& video = As<Video>(slot);
+    const double ratio = video.GetFrameAspect();
+    Require(video.GetFrameAspectX() == x && video.GetFrameAspectY() == y &&
                 (ratio == static_cast<double>(x) / static_cast<double>(y) || (x | y) == 0),
             "the frame aspect is not the reduced product");
   }
   if (Unreadable(slot, {&V::TAG_TIMEBASE_D, &V::TAG_TIMEBASE_N}) == 0) {
     const auto den = static_cast<double>(Read(slot, V::TAG_TIMEBASE_D));
     const auto num = static_cast<double>(Read(slot, V::TAG_TIMEBASE_N));
-    Require(slot.video->GetFrameRate() == (den == 0 ? 0.0 : num / den), "the frame rate is off");
+    Require(As<Video>(slot).GetFrameRate() == (den == 0 ? 0.0 : num / den),
+            "the frame rate is off");
   }
 }
 
@@ -400,7 +356,6 @@ void CheckDerived(const Slot& slot) {
 struct State {
   Slot slots[kSlots];
   BlobPtr blobs[kBlobs];
-  bool counting[kBlobs] = {};
 };
 
 void Create(Slot& slot, Kind kind) {
@@ -409,10 +364,10 @@ void Create(Slot& slot, Kind kind) {
       [] { return CodecPtr(Conf::FormatCodecVideo::Create()); },
       [] { return CodecPtr(Conf::FormatCodecAudio::Create()); },
       [] { return CodecPtr(Conf::FormatCodecSubtitle::Create()); }};
-  Assign(slot, kCreate[static_cast<int>(kind)](), kind);
+  slot = Slot{kCreate[static_cast<int>(kind)](), kind};
   const Codec& codec = *slot.codec;
-  Require(codec.GetRefCount() == 1 && codec.GetCodecName() == "Unknown codec" &&
-              codec.ExistsOptionsEncode() && codec.ExistsOptionsAnalyze() &&
+  Require(codec.GetCodecName() == "Unknown codec" && codec.ExistsOptionsEncode() &&
+              codec.ExistsOptionsAnalyze() &&
               codec.GetInternalProperties().get<std::string>(Conf::TAG_OBJECT) == ObjectName(kind),
           "a new description is not as Create promises");
   for (const Entry& entry : EntriesOf(kind)) {
@@ -429,26 +384,14 @@ Slot& Pick(State& state, Program& program) {
 }
 
 void CheckState(const State& state) {
-  const Tarvek::IRefCountable* objects[kSlots * 2 + kBlobs] = {};
-  int counts[kSlots * 2 + kBlobs] = {};
-  std::size_t distinct = 0;
-  int countingBlobs = 0;
-  const auto held = [&](const Tarvek::IRefCountable* object, bool counting) {
-    std::size_t i = 0;
-    while (i < distinct && objects[i] != object) ++i;
-    if (i == distinct) objects[distinct++] = object, countingBlobs += counting;
-    ++counts[i];
-  };
-  for (std::size_t i = 0; i < kBlobs; ++i) {
-    if (state.blobs[i]) held(state.blobs[i].get(), state.counting[i]);
+  std::map<const Tarvek::IRefCountable*, int> held;  // the references the program holds
+  for (const BlobPtr& blob : state.blobs) {
+    if (blob) ++held[blob.get()];
   }
-  for (std::size_t i = 0; i < kSlots; ++i) {
-    const Slot& slot = state.slots[i];
+  for (const Slot& slot : state.slots) {
     if (!slot.codec) continue;
-    bool first = true;  // a description in two slots holds its private data once
-    for (std::size_t j = 0; j < i; ++j) first = first && state.slots[j].codec != slot.codec;
-    if (first && slot.privateData != nullptr) held(slot.privateData, slot.countingData);
-    held(slot.codec.get(), false);
+    // A description in two slots holds its private data once.
+    if (++held[slot.codec.get()] == 1 && slot.privateData != nullptr) ++held[slot.privateData];
     const Property& root = slot.codec->GetProperty();
     static constexpr int kTypes[] = {-1, 0, 1, 3};
     Require(root.GetType() == kContainer && root.GetName() == ObjectName(slot.kind) &&
@@ -457,15 +400,17 @@ void CheckState(const State& state) {
                 slot.codec->GetPrivateData().get() == slot.privateData,
             "a root, its metadata, the codec type or the private data is off");
   }
-  Require(CountingBlob::Live() == countingBlobs, "a blob was freed early or leaked");
-  for (std::size_t i = 0; i < distinct; ++i) {
-    Require(objects[i]->GetRefCount() == counts[i], "a reference count is off");
+  int live = 0;
+  for (const auto& [object, count] : held) {
+    Require(object->GetRefCount() == count, "a reference count is off");
+    live += dynamic_cast<const CountingBlob*>(object) != nullptr;
   }
+  Require(CountingBlob::Live() == live, "a blob was freed early or leaked");
 }
 
 // ---- Operations ----
 
-// Set of one setting through its typed setter, checked against the tree's digest.
+// Set of one setting through its typed setter, checked against the tree.
 void OpSet(State& state, Program& program) {
   Slot& slot = Pick(state, program);
   const Entry& entry = EntriesOf(slot.kind)[program.Below(EntriesOf(slot.kind).size())];
@@ -475,15 +420,13 @@ void OpSet(State& state, Program& program) {
   if (setting.type == Tarvek::PropertyTypeBool) value = program.Flag();
   if (setting.type == kInt) value = program.Integer();
   const Property stored = Stored(setting, value);
-  const Property& root = slot.codec->GetProperty();
-  const Property& parent = setting.parent.empty() ? root : root[setting.parent];
+  Property expected(slot.codec->GetProperty());
+  Property& parent = setting.parent.empty() ? expected : expected[setting.parent];
   const bool writable = parent.GetType() == kContainer;
-  std::uint64_t expected = Digest(parent, parent.GetName(), &setting.key, Digest(stored));
-  if (&parent != &root) expected = Digest(root, root.GetName(), &setting.parent, expected);
-  if (!writable) expected = Digest(root);
+  if (writable) parent.SetChild(setting.key, stored);
   Require(Threw<Core::MethodIsNotApplicable>([&] { entry.accessor->set(slot, value); }) != writable,
           "a Set into a leaf was taken, or a Set refused");
-  Require(Digest(root) == expected, "a Set changed other than its own setting");
+  Require(slot.codec->GetProperty() == expected, "a Set changed other than its own setting");
   Require(!writable ||
               (entry.accessor->exists(slot) && entry.accessor->get(slot, setting.key) == stored),
           "a Set did not read back");
@@ -537,9 +480,10 @@ void OpVideoGeometry(State& state, Program& program) {
   const auto [a, b, x, y] = value;
   Property expected(slot.codec->GetProperty());
   const std::size_t which = program.Below(3);
-  if (which == 0) slot.video->SetFrameRate(a, b);
-  if (which == 1) slot.video->InitByPixelAspect(a, b, x, y);
-  if (which == 2) slot.video->InitByFrameAspect(a, b, x, y);
+  VideoClass& video = As<VideoClass>(slot);
+  if (which == 0) video.SetFrameRate(a, b);
+  if (which == 1) video.InitByPixelAspect(a, b, x, y);
+  if (which == 2) video.InitByFrameAspect(a, b, x, y);
   const auto [aspectX, aspectY] =
       which == 2 ? Reduced(x, b, y, a) : std::pair<std::uint64_t, std::uint64_t>(x, y);
   expected.SetChildT<long long>(which == 0 ? Video::TAG_TIMEBASE_N : Video::TAG_WIDTH, a);
@@ -576,10 +520,10 @@ void OpSetTree(State& state, Program& program) {
                            : which == 3 ? Codec::TAG_CODEC_OPTIONS_ANALYZE
                                         : Conf::IFormat::TAG_METADATA;
   const bool refused = which == 0 && source.GetType() != kContainer;
-  const Property* metadata = Find(source, key);
-  const std::uint64_t kept = metadata != nullptr ? Digest(*metadata) : Digest(Property(key));
-  std::uint64_t expected = Digest(root, root.GetName(), &key, Digest(source, key));
-  if (which == 0) expected = refused ? Digest(root) : Digest(source, root.GetName(), &key, kept);
+  Property expected(root);
+  if (which != 0) expected.SetChild(key, source);
+  if (which == 0 && !refused) expected = source;  // under the root's name
+  if (Find(expected, key) == nullptr) expected.SetChild(key);
   Require(Threw<Core::MethodIsNotApplicable>([&] {
             if (which == 0) codec.SetProperty(source);
             if (which == 1) codec.SetMetadata(source);
@@ -587,7 +531,7 @@ void OpSetTree(State& state, Program& program) {
             if (which == 3) codec.SetOptionsAnalyze(source);
           }) == refused,
           "SetProperty took a leaf, or a tree was refused");
-  Require(Digest(root) == expected, "a tree was stored otherwise");
+  Require(root == expected, "a tree was stored otherwise");
 }
 
 void OpCreate(State& state, Program& program) {
@@ -600,15 +544,15 @@ void OpClone(State& state, Program& program) {
   Slot& target = Pick(state, program);
   const Slot& source = Pick(state, program);
   CodecPtr clone;
-  if (source.kind == Kind::Video) clone = source.video->Clone();
-  if (source.kind == Kind::Audio) clone = source.audio->Clone();
-  if (source.kind == Kind::Subtitle) clone = source.subtitle->Clone();
+  if (source.kind == Kind::Video) clone = As<Video>(source).Clone();
+  if (source.kind == Kind::Audio) clone = As<Audio>(source).Clone();
+  if (source.kind == Kind::Subtitle) clone = As<Subtitle>(source).Clone();
   if (!clone) return void(target = Slot(source));
-  Require(clone->GetRefCount() == 1 && clone->Compare(source.codec) &&
-              source.codec->Compare(clone) && !clone->GetPrivateData() &&
+  // Its reference count and (no) private data are checked with the state's.
+  Require(clone->Compare(source.codec) && source.codec->Compare(clone) &&
               clone->GetInternalProperties() == source.codec->GetInternalProperties(),
-          "a clone differs from its source or took its private data");
-  Assign(target, clone, Kind(source.kind));
+          "a clone differs from its source");
+  target = Slot{clone, source.kind};
 }
 
 void OpPrivateData(State& state, Program& program) {
@@ -616,10 +560,9 @@ void OpPrivateData(State& state, Program& program) {
   const std::size_t blob = program.Below(kBlobs + 1);
   const CodecPtr codec = slot.codec;
   const BlobPtr data = blob < kBlobs ? state.blobs[blob] : codec->GetPrivateData();
-  const bool counting = blob < kBlobs ? state.counting[blob] : slot.countingData;
   codec->SetPrivateData(data);
   for (Slot& other : state.slots) {
-    if (other.codec == codec) other.privateData = data.get(), other.countingData = counting;
+    if (other.codec == codec) other.privateData = data.get();
   }
 }
 
@@ -627,7 +570,6 @@ void OpBlob(State& state, Program& program) {
   const std::size_t index = program.Below(kBlobs);
   const std::size_t which = program.Below(4);
   const std::size_t other = program.Below(kBlobs);
-  state.counting[index] = which == 1 || (which == 2 && state.counting[other]);
   BlobPtr& slot = state.blobs[index];
   slot = which == 1 ? BlobPtr(CountingBlob::Create()) : which == 2 ? state.blobs[other] : BlobPtr();
   if (which != 0) return;
@@ -638,7 +580,7 @@ void OpBlob(State& state, Program& program) {
                 Tarvek::CreateBlob(bytes.empty() ? nullptr : bytes.data(), bytes.size() + refused);
           }) == refused,
           "CreateBlob took null data of a size, or refused a blob");
-  Require(refused || (slot->GetRefCount() == 1 && slot->GetSize() == bytes.size() &&
+  Require(refused || (slot->GetSize() == bytes.size() &&
                       (bytes.empty() || !std::memcmp(slot->GetData(), bytes.data(), bytes.size()))),
           "a blob is not what it was made of");
 }
@@ -648,9 +590,8 @@ void OpCompare(State& state, Program& program) {
   const CodecPtr b = Pick(state, program).codec;
   const bool same = a->Compare(b);
   Require(same == b->Compare(a) && same == (a->GetProperty() == b->GetProperty()) &&
-              same == (Digest(a->GetProperty()) == Digest(b->GetProperty())) && a->Compare(a) &&
-              !a->Compare(nullptr),
-          "Compare is not symmetric, or disagrees with == or the digests");
+              a->Compare(a) && !a->Compare(nullptr),
+          "Compare is not symmetric, or disagrees with ==");
 }
 
 // The compatibility tests read the settings of this description, then of the other, pair by
@@ -703,9 +644,7 @@ void OpBitrate(State& state, Program& program) {
       {&Conf::GetMinVideoBitrate, &Conf::GetDefaultVideoBitrate, &Conf::GetMaxVideoBitrate}};
   boost::int64_t figures[3] = {};
   int outcome[3] = {};  // 0 answered, 1 refused by the presets, 2 a setting unreadable
-  for (int i = 0; i < 3; ++i) {
-    if (outcome[0] == 2) outcome[i] = 2;
-    if (outcome[0] == 2) continue;
+  for (int i = 0; i < 3 && outcome[0] != 2; ++i) {
     try {
       figures[i] = kFunctions[video][i](choice == 0 ? CodecPtr() : slot.codec);
       Require(rightKind, "a bitrate function took the wrong kind of description");
@@ -723,7 +662,7 @@ void OpBitrate(State& state, Program& program) {
       outcome[i] = 2;
     }
   }
-  Require(outcome[0] == outcome[1] && outcome[1] == outcome[2] &&
+  Require((outcome[0] == 2 || (outcome[0] == outcome[1] && outcome[1] == outcome[2])) &&
               (outcome[0] != 0 || (figures[0] <= figures[1] && figures[1] <= figures[2])),
           "the bitrates answer differently, or min <= default <= max broke");
 }
@@ -747,13 +686,13 @@ void OpPrintAndEntries(State& state, Program& program) {
           "the two GetInternalProperties differ");
   std::string path = program.Text();
   if (path.empty() || path.back() == '.') path += 'x';  // the last segment may not be empty
-  const std::uint64_t before = Digest(codec.GetProperty());
+  const Property before(codec.GetProperty());
   const std::string value = program.Text();
   if (program.Flag()) entries.erase(path);
   entries.put(path, value);
   Require(entries.get<std::string>(path) == value, "a runtime entry did not read back");
   if (entries.size() > 64) entries.clear();  // bounds the work of later steps
-  Require(Digest(codec.GetProperty()) == before, "a runtime entry changed the property tree");
+  Require(codec.GetProperty() == before, "a runtime entry changed the property tree");
 }
 
 // clang-format off

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -17,11 +17,10 @@ namespace {
   std::abort();
 }
 
-bool SameBytes(const boost::intrusive_ptr<Tarvek::IBlob>& a,
-               const boost::intrusive_ptr<Tarvek::IBlob>& b) {
-  if (!a || !b) return !a && !b;
-  return a->GetSize() == b->GetSize() &&
-         (a->GetSize() == 0 || std::memcmp(a->GetData(), b->GetData(), a->GetSize()) == 0);
+// The blob's bytes, or nothing for no blob.
+std::optional<std::string> Bytes(const boost::intrusive_ptr<Tarvek::IBlob>& blob) {
+  if (!blob) return std::nullopt;
+  return std::string(reinterpret_cast<const char*>(blob->GetData()), blob->GetSize());
 }
 
 }  // namespace
@@ -40,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!again->Compare(description)) Broken("the round trip changed the property tree");
   if (again->GetCodecType() != description->GetCodecType()) Broken("the round trip changed kind");
   if (again->GetInternalProperties() != description->GetInternalProperties() ||
-      !SameBytes(again->GetPrivateData(), description->GetPrivateData())) {
+      Bytes(again->GetPrivateData()) != Bytes(description->GetPrivateData())) {
     Broken("the round trip changed the runtime entries or the private data");
   }
   if (Tarvek::Conf::ToJson(again) != form) Broken("the JSON form is not stable");

@@ -18,15 +18,10 @@ int main(int argc, char** argv) {
   if (LLVMFuzzerInitialize != nullptr) LLVMFuzzerInitialize(&argc, &argv);
   std::vector<fs::path> inputs;
   for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if (argument.empty() || argument[0] == '-') continue;
-    if (!fs::is_directory(argument)) {
-      inputs.emplace_back(argument);
-      continue;
-    }
-    for (const auto& entry : fs::directory_iterator(argument)) {
-      if (entry.is_regular_file()) inputs.push_back(entry.path());
-    }
+    if (argv[i][0] == '-') continue;
+    if (!fs::is_directory(argv[i])) inputs.emplace_back(argv[i]);
+    if (fs::is_directory(argv[i]))
+      std::copy(fs::directory_iterator(argv[i]), {}, std::back_inserter(inputs));
   }
   std::sort(inputs.begin(), inputs.end());
   for (const auto& input : inputs) {

@@ -34,11 +34,6 @@ std::exception_ptr Refusal() {
   return Thrown([] { Property("label", "value").SetChildT<long long>("child", 1); });
 }
 
-// The refusal of a video bitrate function handed no description.
-std::exception_ptr ConfError() {
-  return Thrown([] { Tarvek::Conf::GetDefaultVideoBitrate(nullptr); });
-}
-
 // The address of the complete object that `error` is caught as through Base; null when Base does
 // not catch it.
 template <class Base>
@@ -52,10 +47,12 @@ const void* CaughtAs(const std::exception_ptr& error) {
   return nullptr;
 }
 
-// Each error is one object whichever base catches it; a ConfException is no core error.
+// Each error is one object whichever base catches it; a ConfException (the refusal of a video
+// bitrate function handed no description) is no core error.
 TEST(ErrorsTest, ErrorsAreCaughtAsOneObjectThroughTheirBases) {
   for (const bool core : {true, false}) {
-    const std::exception_ptr error = core ? Refusal() : ConfError();
+    const std::exception_ptr error =
+        core ? Refusal() : Thrown([] { Tarvek::Conf::GetDefaultVideoBitrate(nullptr); });
     const void* object = core ? CaughtAs<MethodIsNotApplicable>(error)
                               : CaughtAs<Tarvek::Conf::ConfException>(error);
     ASSERT_NE(object, nullptr);
@@ -67,24 +64,17 @@ TEST(ErrorsTest, ErrorsAreCaughtAsOneObjectThroughTheirBases) {
   }
 }
 
-// The diagnostic line of the PropertyTypeInfo item, or the whole text when there is none.
-std::string PropertyTypeLine(const boost::exception& error) {
-  const std::string text = boost::diagnostic_information(error);
-  const auto start = text.find("[Tarvek::Core::PropertyException::TagPropertyType");
-  if (start == std::string::npos) return text;
-  return text.substr(start, text.find('\n', start) - start);
-}
-
 // The property type renders as decimal digits; what() leaves out the description and the node's
 // name; boost::current_exception captures the error whole.
 TEST(ErrorsTest, RenderingAndCapture) {
   const auto refused = CatchAs<MethodIsNotApplicable>([] { std::rethrow_exception(Refusal()); });
   ASSERT_TRUE(refused);
-  EXPECT_EQ(PropertyTypeLine(*refused), "[Tarvek::Core::PropertyException::TagPropertyType*] = 3");
+  const std::string item = "\n[Tarvek::Core::PropertyException::TagPropertyType*] = ";
+  EXPECT_NE(boost::diagnostic_information(*refused).find(item + "3\n"), std::string::npos);
   const Property root("root");
   const auto missing = CatchAs<Tarvek::Core::ChildNotFound>([&] { (void)root["x"]; });
   ASSERT_TRUE(missing);
-  EXPECT_EQ(PropertyTypeLine(*missing), "[Tarvek::Core::PropertyException::TagPropertyType*] = 6");
+  EXPECT_NE(boost::diagnostic_information(*missing).find(item + "6\n"), std::string::npos);
 
   const auto wrong =
       CatchAs<Tarvek::Core::WrongPropertyType>([] { (void)Property("zebra_node", 1).GetString(); });

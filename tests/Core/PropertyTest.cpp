@@ -1,8 +1,10 @@
 // Tarvek::Core::Property: values, copies and assignments (aliasing included), look-up (indexed
 // containers among them), the set-or-append order of SetChild / SetChildT / CreateChildT, the
-// pinned refusals and errors, equality and PrintPropertyValue.
+// pinned refusals and errors, equality and PrintPropertyValue; Tarvek::RefCountImpl and
+// Tarvek::CreateBlob (shared counts: RefCountThreadsTest).
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -50,16 +52,22 @@ TEST(PropertyTest, ConstructorsMakeTheTypeOfTheirValue) {
                               Tarvek::PropertyTypeString, Tarvek::PropertyTypeContainer}),
             (std::vector<int>{1, 2, 3, 6}));
   EXPECT_STREQ(Tarvek::PropertyTypeName(static_cast<Tarvek::PropertyTypes>(4)), "unknown");
-  // Equality counts the type, not only the "value", and the children's order.
+  // Equality counts the name, the type, not only the "value", and the children's order.
   Property first("p"), second("p");
   first.SetChildT<long long>("x", 1);
   first.SetChildT<long long>("y", 2);
   second.SetChildT<long long>("y", 2);
   second.SetChildT<long long>("x", 1);
-  EXPECT_NE(first, second);
-  EXPECT_NE(Property("p", true), Property("p", 1));
-  EXPECT_NE(Property("p"), Property("p", ""));
-  EXPECT_FALSE(Property("p", 1) != Property("p", 1));
+  // clang-format off
+  const Property distinct[] = {first, second, Property("p", true), Property("p", false),
+      Property("p", 1), Property("p", 2), Property("q", 2), Property("p", "a"), Property("p", "b"),
+      Property("p", ""), Property("p")};
+  // clang-format on
+  for (std::size_t i = 0; i < std::size(distinct); ++i) {
+    for (std::size_t j = 0; j < std::size(distinct); ++j) {
+      EXPECT_EQ(distinct[i] != distinct[j], i != j) << i << " / " << j;
+    }
+  }
 }
 
 // Copies are deep; copy-assignment keeps the target's name, move-assignment takes the source's;
@@ -151,19 +159,12 @@ std::size_t Nodes(const Property& node) {
 // place by moves, copies, moves, emptying, retyping) must leave every look-up, by text and by
 // PropertyKey, answering as a scan for the first child of the name. The seed is fixed.
 TEST(PropertyTest, IndexedLookUpsAgreeWithAScanAfterEdits) {
-  const std::vector<std::string> names = {"",
-                                          "a",
-                                          "ab",
-                                          "abc",
-                                          "acc",
-                                          "abcd",
-                                          "abce",
-                                          "width",
-                                          "height",
-                                          std::string("nul\0in", 6),
-                                          std::string("nul\0on", 6),
-                                          "a name of more than thirty-two bytes, long enough",
-                                          "a name of more than thirty-two bytes, long enougH"};
+  using namespace std::string_literals;
+  std::vector<std::string> names = {"",     "a",     "ab",     "abc",      "acc",     "abcd",
+                                    "abce", "width", "height", "nul\0in"s, "nul\0on"s};
+  for (const char last : {'h', 'H'}) {
+    names.push_back("a name of more than thirty-two bytes, long enoug"s + last);
+  }
   std::mt19937 random(20261206);
   const auto pick = [&](std::size_t n) {
     return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
@@ -211,7 +212,7 @@ TEST(PropertyTest, IndexedLookUpsAgreeWithAScanAfterEdits) {
 
 // SetChild empties or replaces the first child of the name in place (keeping its key), or
 // appends; the node itself may be the value.
-TEST(PropertyTest, SetChildEmptiesOrAppendsInPlace) {
+TEST(PropertyTest, SetChildAndSetChildTSetTheFirstInPlaceOrAppend) {
   Property root = SampleTree();
   const Property* a = &root["a"];
   EXPECT_EQ(&root.SetChild("a"), a);
@@ -234,12 +235,10 @@ TEST(PropertyTest, SetChildEmptiesOrAppendsInPlace) {
   node.SetChild("a", node);  // replaced in place: "a" takes the node's content, old "a" included
   EXPECT_EQ(ChildNames(node), "a ");
   EXPECT_EQ(node["a"]["a"].GetInt64(), 1);
-}
 
-// SetChildT sets the first child of the name in place (retyping it) or appends; CreateChildT
-// always appends. References stay valid as children are appended.
-TEST(PropertyTest, SetChildTSetsTheFirstInPlaceAndCreateChildTAppends) {
-  Property root("root");
+  // SetChildT sets the first child of the name in place (retyping it) or appends; CreateChildT
+  // always appends. References stay valid as children are appended.
+  root = Property("root");
   Property& first = root.SetChildT<long long>("first", 1);
   Property& one = root.CreateChildT<std::string>("item", "one");
   Property& two = root.CreateChildT<std::string>("item", "two");
@@ -257,73 +256,63 @@ TEST(PropertyTest, SetChildTSetsTheFirstInPlaceAndCreateChildTAppends) {
   EXPECT_EQ(box, Property("box", false));
 }
 
-// Adding a child to a leaf is refused, the leaf unchanged, with items naming node and method.
-// The typed helpers record their throw statements in Property.h; the others in the library.
-TEST(PropertyTest, LeavesRefuseChildren) {
-  struct Refusal {
+// Adding a child to a leaf is refused (MethodIsNotApplicable), the leaf unchanged; a typed getter
+// on a node of another type throws WrongPropertyType, with the type it reads and a description.
+// Both name node, type and method. The typed helpers record their throw statements in
+// Property.h; the others in the library.
+TEST(PropertyTest, RefusalsAndMistypedReadsNameNodeAndMethod) {
+  using Tarvek::PropertyTypes;
+  struct Call {
     const char* method;
     int line;  // 0: not pinned
     const char* valueType;
+    PropertyTypes reads;  // the type a getter reads; 0 for a refusal
     std::function<void(Property&)> call;
   };
-  const Refusal refusals[] = {
-      {"SetChildT", 257, "bool", [](Property& p) { p.SetChildT<bool>("c", true); }},
-      {"SetChildT", 257, "long long", [](Property& p) { p.SetChildT<long long>("c", 1); }},
-      {"SetChildT", 257, "std::basic_string<char>",
+  const PropertyTypes none{};
+  const Call calls[] = {
+      {"SetChildT", 257, "bool", none, [](Property& p) { p.SetChildT<bool>("c", true); }},
+      {"SetChildT", 257, "long long", none, [](Property& p) { p.SetChildT<long long>("c", 1); }},
+      {"SetChildT", 257, "std::basic_string<char>", none,
        [](Property& p) { p.SetChildT<std::string>("c", "x"); }},
-      {"CreateChildT", 240, "bool", [](Property& p) { p.CreateChildT<bool>("c", true); }},
-      {"CreateChildT", 240, "long long", [](Property& p) { p.CreateChildT<long long>("c", 1); }},
-      {"CreateChildT", 240, "std::basic_string<char>",
+      {"CreateChildT", 240, "bool", none, [](Property& p) { p.CreateChildT<bool>("c", true); }},
+      {"CreateChildT", 240, "long long", none,
+       [](Property& p) { p.CreateChildT<long long>("c", 1); }},
+      {"CreateChildT", 240, "std::basic_string<char>", none,
        [](Property& p) { p.CreateChildT<std::string>("c", "x"); }},
-      {"operator[]", 0, "", [](Property& p) { (void)p["c"]; }},
-      {"SetChild", 0, "", [](Property& p) { p.SetChild("c"); }},
-      {"SetChild", 0, "", [](Property& p) { p.SetChild("c", Property("c")); }},
+      {"operator[]", 0, "", none, [](Property& p) { (void)p["c"]; }},
+      {"SetChild", 0, "", none, [](Property& p) { p.SetChild("c"); }},
+      {"SetChild", 0, "", none, [](Property& p) { p.SetChild("c", Property("c")); }},
+      {"GetBool", 0, "", Tarvek::PropertyTypeBool, [](Property& p) { (void)p.GetBool(); }},
+      {"GetInt64", 0, "", Tarvek::PropertyTypeInt64, [](Property& p) { (void)p.GetInt64(); }},
+      {"GetString", 0, "", Tarvek::PropertyTypeString, [](Property& p) { (void)p.GetString(); }},
   };
-  for (const Property& leaf : {Property("flag", false), Property("count", 3), Property("t", "v")}) {
-    for (const Refusal& refusal : refusals) {
-      SCOPED_TRACE(leaf.GetName() + " / " + refusal.method + " " + refusal.valueType);
-      Property node = leaf;
-      const auto error = CatchAs<MethodIsNotApplicable>([&] { refusal.call(node); });
+  for (const Property& start :
+       {Property("flag", false), Property("count", 3), Property("t", "v"), Property("box")}) {
+    for (const Call& call : calls) {
+      const bool container = start.GetType() == Tarvek::PropertyTypeContainer;
+      if (call.reads == start.GetType() || (call.reads == none && container)) continue;
+      SCOPED_TRACE(start.GetName() + " / " + call.method + " " + call.valueType);
+      Property node = start;
+      const auto run = [&] { call.call(node); };
+      const std::optional<PropertyException> error =
+          call.reads == none ? std::optional<PropertyException>(CatchAs<MethodIsNotApplicable>(run))
+                             : std::optional<PropertyException>(CatchAs<WrongPropertyType>(run));
       ASSERT_TRUE(error);
-      EXPECT_EQ(node, leaf);
-      EXPECT_EQ(ItemOf<PropertyException::PropertyNameInfo>(*error), leaf.GetName());
-      EXPECT_EQ(ItemOf<PropertyException::PropertyTypeInfo>(*error), leaf.GetType());
-      EXPECT_EQ(ItemOf<PropertyException::MethodNameInfo>(*error), refusal.method);
+      EXPECT_EQ(node, start);
+      EXPECT_EQ(ItemOf<PropertyException::PropertyNameInfo>(*error), start.GetName());
+      EXPECT_EQ(ItemOf<PropertyException::PropertyTypeInfo>(*error), start.GetType());
+      EXPECT_EQ(ItemOf<PropertyException::MethodNameInfo>(*error), call.method);
       EXPECT_FALSE(ItemOf<Tarvek::CallStackInfo>(*error).value_or("").empty());
-      EXPECT_FALSE(ItemOf<Tarvek::DescriptionInfo>(*error));
-      if (refusal.line == 0) continue;
-      TarvekTest::ExpectThrownAt(*error, "Core/Interfaces/Property.h", refusal.line,
+      EXPECT_EQ(ItemOf<Tarvek::DescriptionInfo>(*error).has_value(), call.reads != none);
+      if (call.reads != none) {
+        EXPECT_EQ(ItemOf<WrongPropertyType::RequestedTypeInfo>(*error), call.reads);
+      }
+      if (call.line == 0) continue;
+      TarvekTest::ExpectThrownAt(*error, "Core/Interfaces/Property.h", call.line,
                                  std::string("Tarvek::Core::Property &Tarvek::Core::Property::") +
-                                     refusal.method + "(const std::string &, const " +
-                                     refusal.valueType + " &)");
-    }
-  }
-}
-
-TEST(PropertyTest, TypedGettersThrowWrongPropertyType) {
-  struct Getter {
-    Tarvek::PropertyTypes type;
-    const char* name;
-    void (*call)(const Property&);
-  };
-  const Getter getters[] = {
-      {Tarvek::PropertyTypeBool, "GetBool", [](const Property& p) { (void)p.GetBool(); }},
-      {Tarvek::PropertyTypeInt64, "GetInt64", [](const Property& p) { (void)p.GetInt64(); }},
-      {Tarvek::PropertyTypeString, "GetString", [](const Property& p) { (void)p.GetString(); }},
-  };
-  for (const Property& node :
-       {Property("n", true), Property("n", 1), Property("n", "s"), Property("n")}) {
-    for (const Getter& getter : getters) {
-      if (node.GetType() == getter.type) continue;
-      SCOPED_TRACE(std::string(getter.name) + " on " + Tarvek::PropertyTypeName(node.GetType()));
-      const auto error = CatchAs<WrongPropertyType>([&] { getter.call(node); });
-      ASSERT_TRUE(error);
-      EXPECT_EQ(ItemOf<PropertyException::PropertyTypeInfo>(*error), node.GetType());
-      EXPECT_EQ(ItemOf<WrongPropertyType::RequestedTypeInfo>(*error), getter.type);
-      EXPECT_EQ(ItemOf<PropertyException::PropertyNameInfo>(*error), "n");
-      EXPECT_EQ(ItemOf<PropertyException::MethodNameInfo>(*error), getter.name);
-      EXPECT_TRUE(ItemOf<Tarvek::DescriptionInfo>(*error));
-      EXPECT_TRUE(ItemOf<Tarvek::CallStackInfo>(*error));
+                                     call.method + "(const std::string &, const " + call.valueType +
+                                     " &)");
     }
   }
 }
@@ -358,6 +347,34 @@ TEST(PropertyTest, PrintsIndentedTreeWithEscapes) {
   EXPECT_EQ(Print(root, 2, true, false), "    root (container)\n");
   EXPECT_EQ(Print(Property("f", false), 0, false, false), "f: false\n");
   EXPECT_EQ(Print(Property("e", ""), 0, true, true), "e (string): \"\"\n");
+}
+
+// Tarvek::RefCountImpl starts at 0 and each call returns the new count; copies do not copy
+// references. CreateBlob copies the bytes (what the description fuzzer's blobs do not show).
+TEST(RefCountTest, CounterCountsItsOwnReferencesAndCreateBlobCopies) {
+  const Tarvek::RefCountImpl count;
+  EXPECT_EQ(count.GetRefCountImpl(), 0);
+  EXPECT_EQ(count.AddRefImpl(), 1);
+  EXPECT_EQ(count.AddRefImpl(), 2);
+  EXPECT_EQ(Tarvek::RefCountImpl(count).GetRefCountImpl(), 0);
+  Tarvek::RefCountImpl target;
+  target.AddRefImpl();
+  target = count;
+  EXPECT_EQ(target.GetRefCountImpl(), 1);
+  EXPECT_EQ(count.ReleaseImpl(), 1);
+  EXPECT_EQ(count.ReleaseImpl(), 0);
+  EXPECT_EQ(count.GetRefCountImpl(), 0);
+
+  std::string bytes = "abc";
+  const boost::intrusive_ptr<Tarvek::IBlob> blob = Tarvek::CreateBlob(bytes.data(), bytes.size());
+  bytes = "xyz";
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(blob->GetData()), 3), "abc");
+  // No bytes: no data, whatever the pointer; null data is refused once there are bytes to copy.
+  EXPECT_EQ(Tarvek::CreateBlob(bytes.data(), 0)->GetData(), nullptr);
+  const auto error = CatchAs<Tarvek::Core::CoreException>([] { Tarvek::CreateBlob(nullptr, 3); });
+  ASSERT_TRUE(error);
+  EXPECT_FALSE(ItemOf<Tarvek::DescriptionInfo>(*error).value_or("").empty());
+  EXPECT_TRUE(ItemOf<Tarvek::CallStackInfo>(*error));
 }
 
 }  // namespace

@@ -6,9 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -42,13 +39,12 @@ template <class E>
 std::optional<E> CatchAs(const std::function<void()>& call) {
   try {
     call();
+    ADD_FAILURE() << "threw nothing";
   } catch (const E& e) {
     return e;
   } catch (...) {
     ADD_FAILURE() << "threw an error of another type";
-    return std::nullopt;
   }
-  ADD_FAILURE() << "threw nothing";
   return std::nullopt;
 }
 
