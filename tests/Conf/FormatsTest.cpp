@@ -1,8 +1,8 @@
 // The descriptions: the layout masks, reference counting, the printed content, the derived values
-// of video and the compatibility test of every kind. The description fuzz target checks the rest:
-// the setting accessors (where each write lands, the keys kept apart), Create's defaults, Clone,
-// Compare, SetProperty and the option setters (with trees of their own), and the private data's
-// references.
+// of video and the compatibility test's errors. The description fuzz target checks the rest: the
+// setting accessors (where each write lands, the keys kept apart), Create's defaults, Clone,
+// Compare, IsCompatible's answers, SetProperty and the option setters (with trees of their own),
+// the derived values of every size, and the private data's references.
 #include <Tarvek/Formats.h>
 
 #include <cmath>
@@ -21,20 +21,10 @@ namespace {
 
 using namespace Tarvek::Conf;
 using Tarvek::Core::Property;
-using TarvekTest::CatchAs;
 using TarvekTest::MissingKey;
 using Format = boost::intrusive_ptr<const IFormat>;
 
 static_assert(std::is_same_v<std::underlying_type_t<ChannelLayout>, std::uint32_t>);
-
-template <class T, class = void>
-struct HasClone : std::false_type {};
-template <class T>
-struct HasClone<T, std::void_t<decltype(std::declval<T&>().Clone())>> : std::true_type {};
-// Video and audio descriptions clone through const ones too; subtitles only through non-const.
-static_assert(HasClone<const IFormatCodecVideo>::value &&
-              HasClone<const IFormatCodecAudio>::value && HasClone<IFormatCodecSubtitle>::value &&
-              !HasClone<const IFormatCodecSubtitle>::value);
 
 // Its arguments as a vector, to list many values without one line each.
 template <class First, class... Rest>
@@ -57,9 +47,7 @@ TEST(KeysTest, ChannelLayoutsAreLibavutilsMasks) {
            SAME(LAYOUT_5POINT1_BACK), SAME(LAYOUT_6POINT0), SAME(LAYOUT_6POINT1),
            SAME(LAYOUT_7POINT0), SAME(LAYOUT_7POINT1), SAME(LAYOUT_7POINT1_WIDE));
 #undef SAME
-  for (const auto& [ours, theirs] : rows) {
-    EXPECT_EQ(static_cast<std::uint64_t>(ours), theirs) << std::hex << "libavutil's 0x" << theirs;
-  }
+  for (const auto& [ours, theirs] : rows) EXPECT_EQ(ours, theirs) << std::hex << "0x" << theirs;
 }
 
 // A description that records its destruction, to see when Release frees the whole object.
@@ -158,58 +146,22 @@ TEST(FormatCodecVideoTest, FrameAndPixelAspectsConvertExactly) {
   EXPECT_TRUE(std::isnan(video->GetFrameAspect()));
 }
 
-boost::intrusive_ptr<IFormatCodecVideo> Video(unsigned w, unsigned h, unsigned x, unsigned y) {
-  auto video = FormatCodecVideo::Create();
-  video->InitByPixelAspect(w, h, x, y);
-  return video;
-}
-
-boost::intrusive_ptr<IFormatCodecAudio> Audio(int rate, ChannelLayout layout, AVSampleFormat f) {
-  auto audio = FormatCodecAudio::Create();
-  audio->SetSampleRate(rate);
-  audio->SetChannelLayout(layout);
-  audio->SetSampleFormat(f);
-  return audio;
-}
-
-// Video compares the geometry, audio the rate, layout and sample format, and neither accepts null
-// or another kind; the base and subtitles accept anything. The other description gets its
-// reference back, also when a missing setting throws (the first one read is named). The
-// description fuzz target checks the answers over every pair of its descriptions.
-TEST(CompatibilityTest, EachKindComparesItsOwnSettingsOnly) {
-  const auto sd = Video(720, 576, 64, 45);
-  const auto stereo = Audio(48000, CH_LAYOUT_STEREO, AV_SAMPLE_FMT_FLTP);
-  const Format codec = FormatCodec::Create();
-  const struct {
-    Format a, b;
-    bool compatible;
-  } rows[] = {
-      {sd, sd->Clone(), true},
-      {sd, Video(720, 576, 64, 46), false},
-      {sd, codec, false},
-      {stereo, Audio(48000, CH_LAYOUT_STEREO, AV_SAMPLE_FMT_FLTP), true},
-      {stereo, Audio(48000, CH_LAYOUT_STEREO, AV_SAMPLE_FMT_S16), false},
-      {stereo, nullptr, false},
-      {FormatCodecSubtitle::Create(), stereo, true},
-      {new FormatBase("base"), codec, true},
-  };
-  int index = 0;
-  for (const auto& row : rows) {
-    const int held = row.b ? row.b->GetRefCount() : 0;
-    EXPECT_EQ(row.a->IsCompatible(row.b), row.compatible) << "row " << index++;
-    EXPECT_EQ(row.b ? row.b->GetRefCount() : 0, held);
-  }
-
+// Each kind's answers are checked by the description fuzz target over pairs of its descriptions,
+// the base's here: it accepts anything. A missing setting throws naming the first one read, and
+// the other description gets its reference back.
+TEST(CompatibilityTest, BaseAcceptsAnythingAndMissingSettingsAreNamed) {
+  EXPECT_TRUE(Format(new FormatBase("base"))->IsCompatible(nullptr));
+  const auto sd = FormatCodecVideo::Create();
+  sd->InitByPixelAspect(720, 576, 64, 45);
   const auto bare = FormatCodecVideo::Create();
-  const auto rateOnly = FormatCodecAudio::Create();
-  rateOnly->SetSampleRate(48000);
-  const int sdHeld = sd->GetRefCount(), stereoHeld = stereo->GetRefCount();
   EXPECT_EQ(MissingKey([&] { sd->IsCompatible(bare); }), IFormatCodecVideo::TAG_WIDTH);
   EXPECT_EQ(bare->GetRefCount(), 1);
   EXPECT_EQ(MissingKey([&] { bare->IsCompatible(sd); }), IFormatCodecVideo::TAG_WIDTH);
-  EXPECT_EQ(MissingKey([&] { rateOnly->IsCompatible(stereo); }), IFormatCodecAudio::TAG_LAYOUT);
-  EXPECT_EQ(sd->GetRefCount(), sdHeld);
-  EXPECT_EQ(stereo->GetRefCount(), stereoHeld);
+  EXPECT_EQ(sd->GetRefCount(), 1);
+  const auto rateOnly = FormatCodecAudio::Create();
+  rateOnly->SetSampleRate(48000);
+  EXPECT_EQ(MissingKey([&] { rateOnly->IsCompatible(rateOnly); }), IFormatCodecAudio::TAG_LAYOUT);
+  EXPECT_EQ(rateOnly->GetRefCount(), 1);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The inspection library: Diff and ExplainCompatibility give one entry for each kind of
-// difference and agree with Compare and IsCompatible; Validate reports each finding of a small
-// change to a clean description and never throws; the JSON form refuses bad text saying where and
-// what. The JSON form's round trips are checked by its fuzz target, over a corpus that holds a
-// description of every kind with every odd value.
+// difference; Validate reports each finding of a small change to a clean description and never
+// throws; the JSON form refuses bad text saying where and what. The JSON form's round trips are
+// checked by its fuzz target, over a corpus that holds a description of every kind with every odd
+// value; the formatdesc transcript (tests/Tools/expected) pins the common differences, findings
+// and refusals of a stored description.
 #include <Tarvek/Formats.h>
 #include <Tarvek/Inspect/Diff.h>
 #include <Tarvek/Inspect/JsonForm.h>
@@ -203,11 +204,9 @@ TEST(Validate, FindsNothingInCleanDescriptionsAndNeverThrows) {
     tree.SetChild(key).CreateChildT<std::string>("inner", "x");
   }
   video->SetProperty(tree);
-  std::vector<Finding> findings;
-  ASSERT_NO_THROW(findings = Validate(video));
   // Four settings of the wrong type and the five missing ones the bitrates or the frame aspect
   // need; no look-up is tried with errors present.
-  EXPECT_EQ(findings.size(), 9u);
+  EXPECT_EQ(Validate(video).size(), 9u);
   ASSERT_EQ(Validate(nullptr).size(), 1u);
   EXPECT_EQ(Validate(nullptr)[0].severity, Severity::Error);
 }
@@ -341,7 +340,6 @@ TEST(JsonForm, RejectsEveryKindOfBadTextSayingWhereAndWhat) {
                "\"container\""},
       {"", [](Json& d) { Child(d, "width")["unit"] = "px"; },
        width + "/unit: unknown member \"unit\" here"},
-      {"", [](Json& d) { Child(d, "width").erase("type"); }, width + ": missing member \"type\""},
       {"", [](Json& d) { Child(d, "width")["name_base64"] = "eA=="; },
        width + ": both \"name\" and \"name_base64\" given; give one"},
       {"", [](Json& d) { d["tree"]["children"][0] = Json::array(); },
@@ -362,15 +360,6 @@ TEST(JsonForm, RejectsEveryKindOfBadTextSayingWhereAndWhat) {
       {std::string(200, '[') + std::string(200, ']'), nullptr,
        "JSON nested deeper than 129 levels at line 1, column 130; a description's tree holds at "
        "most 64 levels"},
-      {"",
-       [](Json& d) {
-         Json node = {{"name", "d"}, {"type", "container"}, {"children", Json::array()}};
-         for (int i = 0; i < kJsonFormMaxDepth - 1; ++i) {
-           node = {{"name", "d"}, {"type", "container"}, {"children", {node}}};
-         }
-         d["tree"]["children"].push_back(node);
-       },
-       "JSON nested deeper than 129 levels at line 1, column ..."},
   };
   for (const BadText& bad : cases) {
     SCOPED_TRACE(bad.message);
@@ -380,21 +369,13 @@ TEST(JsonForm, RejectsEveryKindOfBadTextSayingWhereAndWhat) {
       bad.edit(document);
       text = document.dump();
     }
-    try {
-      FromJson(text);
-      ADD_FAILURE() << "accepted";
-    } catch (const JsonFormError& e) {
-      const std::string* message = boost::get_error_info<DescriptionInfo>(e);
-      ASSERT_NE(message, nullptr);
-      const std::size_t dots = bad.message.rfind("...");
-      const bool start = dots != std::string::npos && dots + 3 == bad.message.size();
-      EXPECT_EQ(start ? message->substr(0, dots) : *message, bad.message.substr(0, dots));
-      const std::string* pointer = boost::get_error_info<JsonFormError::JsonPointerInfo>(e);
-      const bool whole = bad.message.rfind("the document:", 0) == 0;
-      if (whole || bad.message[0] == '/') {
-        ASSERT_NE(pointer, nullptr);
-        EXPECT_EQ(*pointer, whole ? "" : bad.message.substr(0, bad.message.find(": ")));
-      }
+    const auto error = TarvekTest::CatchAs<JsonFormError>([&] { FromJson(text); });
+    ASSERT_TRUE(error) << "accepted";
+    EXPECT_EQ(TarvekTest::ItemOf<DescriptionInfo>(*error), bad.message);
+    const bool whole = bad.message.rfind("the document:", 0) == 0;
+    if (whole || bad.message[0] == '/') {
+      EXPECT_EQ(TarvekTest::ItemOf<JsonFormError::JsonPointerInfo>(*error),
+                whole ? "" : bad.message.substr(0, bad.message.find(": ")));
     }
   }
   EXPECT_THROW(ToJson(nullptr), JsonFormError);

@@ -42,9 +42,7 @@ void ExpectOrdered(const Trio& t, const std::string& where) {
 }
 
 void ExpectNotBelow(const Trio& now, const Trio& before, const std::string& where) {
-  for (std::size_t i = 0; i < now.size(); ++i) {
-    EXPECT_GE(now[i], before[i]) << where << " figure " << i;
-  }
+  for (std::size_t i = 0; i < now.size(); ++i) EXPECT_GE(now[i], before[i]) << where << " " << i;
 }
 
 // 16:9 sizes from a macroblock to beyond 8K, in ascending order.
@@ -82,14 +80,11 @@ TEST_P(VideoPresetTest, OrderedMonotonicAndClamped) {
                                   std::to_string(fps) + " q" + std::to_string(quality);
         const Trio trio = Video(id, w, h, fps, quality);
         ExpectOrdered(trio, where);
-        if (s > 0) {
-          ExpectNotBelow(trio, Video(id, kSizes[s - 1].first, kSizes[s - 1].second, fps, quality),
-                         where);
-        }
+        // The next smaller size (the smallest against itself).
+        const auto& [smallerW, smallerH] = kSizes[s > 0 ? s - 1 : 0];
+        ExpectNotBelow(trio, Video(id, smallerW, smallerH, fps, quality), where);
         if (r > 0) ExpectNotBelow(trio, Video(id, w, h, kFrameRates[r - 1], quality), where);
-        if (q > 1) {
-          EXPECT_LE(trio[1], Video(id, w, h, fps, kQualities[q - 1])[1]) << where;
-        }
+        EXPECT_TRUE(q < 2 || trio[1] <= Video(id, w, h, fps, kQualities[q - 1])[1]) << where;
       }
     }
   }
@@ -177,10 +172,9 @@ TEST(BitratePresetsTest, FiguresMatchThePublishedOnes) {
         << r.id << " " << r.w << "x" << r.h << "@" << r.fps << " q" << r.q << ": " << figure;
   }
   const auto stereo = CH_LAYOUT_STEREO;
-  const auto s16 = AV_SAMPLE_FMT_S16;
   EXPECT_EQ(GetDefaultAudioBitrate("dts", 48000, CH_LAYOUT_5POINT1, AV_SAMPLE_FMT_S32),
-            768'000);                                                         // DVD
-  EXPECT_EQ(GetMinAudioBitrate("pcm_s16le", 44100, stereo, s16), 1'411'200);  // CD
+            768'000);                                                                       // DVD
+  EXPECT_EQ(GetMinAudioBitrate("pcm_s16le", 44100, stereo, AV_SAMPLE_FMT_S16), 1'411'200);  // CD
   EXPECT_EQ(GetMaxAudioBitrate("pcm_s24le", 96000, CH_LAYOUT_5POINT1, AV_SAMPLE_FMT_S32),
             96000 * 6 * 24);  // the identifier fixes 24 bits, whatever the sample format
   EXPECT_EQ(GetDefaultAudioBitrate("pcm_mulaw", 8000, CH_LAYOUT_MONO, AV_SAMPLE_FMT_NONE),

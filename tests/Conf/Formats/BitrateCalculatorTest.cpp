@@ -123,9 +123,7 @@ TEST_P(BitrateCalculatorTest, RefusesEveryOtherKind) {
                                std::string("boost::int64_t Tarvek::Conf::") + f.name +
                                    "(const boost::intrusive_ptr<const IFormatCodec> &)");
     EXPECT_EQ(last, "") << "the look-up must not be called";
-    if (codec) {
-      EXPECT_EQ(codec->GetRefCount(), 1);
-    }
+    EXPECT_EQ(codec ? codec->GetRefCount() : 1, 1);
   }
 }
 
