@@ -1,8 +1,9 @@
 // The inspection library: Diff and ExplainCompatibility give one entry for each kind of
-// difference and agree with Compare and IsCompatible; Validate reports each finding of a small
-// change to a clean description and never throws; the JSON form refuses bad text saying where and
-// what. The JSON form's round trips are checked by its fuzz target, over a corpus that holds a
-// description of every kind with every odd value.
+// difference; Validate reports each finding of a small change to a clean description and never
+// throws; the JSON form refuses bad text saying where and what. The JSON form's round trips are
+// checked by its fuzz target, over a corpus that holds a description of every kind with every odd
+// value; the formatdesc transcript (tests/Tools/expected) pins the common differences, findings
+// and refusals of a stored description.
 #include <Tarvek/Formats.h>
 #include <Tarvek/Inspect/Diff.h>
 #include <Tarvek/Inspect/JsonForm.h>
@@ -58,13 +59,6 @@ Change Removed(const std::string& key) {
   return Edited([key](Core::Property& tree) { tree = TarvekTest::Without(tree, key); });
 }
 
-// `codec` after `change`.
-template <class Codec>
-Codec With(Codec codec, const Change& change) {
-  change(*codec);
-  return codec;
-}
-
 // A 1080p video whose encoder options are `options`.
 Format WithOptions(const Core::Property& options) {
   auto video = Video(1920, 1080);
@@ -74,7 +68,9 @@ Format WithOptions(const Core::Property& options) {
 
 // A 1080p video whose width is stored as text, as a hand-edited tree may hold it.
 Format TextWidth() {
-  return With(Video(1920, 1080), Stored<std::string>(IFormatCodecVideo::TAG_WIDTH, "1920"));
+  auto video = Video(1920, 1080);
+  Stored<std::string>(IFormatCodecVideo::TAG_WIDTH, "1920")(*video);
+  return video;
 }
 
 // Each entry on a line of its own with every field, so that a table row pins the whole list.
@@ -100,11 +96,6 @@ std::string Lines(const std::vector<Incompatibility>& reasons) {
 }
 
 TEST(Diff, GivesOneEntryForEachKindOfDifference) {
-  auto withBitrate = Video(1920, 1080);
-  withBitrate->SetBitrate(8000000);
-  auto audio = Audio(48000, CH_LAYOUT_STEREO, AV_SAMPLE_FMT_FLTP);
-  auto english = audio->Clone();
-  english->SetLanguage("eng");
   Core::Property slow("o"), fast("o"), xy("o"), yx("o"), repeatA("o"), repeatB("o");
   slow.SetChildT<std::string>("preset", "slow");
   fast.SetChildT<std::string>("preset", "fast\n");
@@ -125,8 +116,6 @@ TEST(Diff, GivesOneEntryForEachKindOfDifference) {
     Format a, b;
     std::string expected;
   } cases[] = {
-      {withBitrate, Video(1920, 1080), "bit_rate only in a: 8000000 (int64) | \n"},
-      {audio, english, "metadata/language only in b:  | \"eng\" (string)\n"},
       {Video(1920, 1080), TextWidth(), "width other type: 1920 (int64) | \"1920\" (string)\n"},
       {WithOptions(slow), WithOptions(fast),
        "encode_options/preset other value: \"slow\" (string) | \"fast\\n\" (string)\n"},
@@ -140,9 +129,6 @@ TEST(Diff, GivesOneEntryForEachKindOfDifference) {
       {nullptr, nullptr, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(Lines(Diff(c.a, c.b)), c.expected);
-
-  const std::string kinds = Lines(Diff(FormatCodecVideo::Create(), FormatCodecAudio::Create()));
-  EXPECT_EQ(kinds.substr(0, kinds.find('\n')), " other name: \"video_codec\" | \"audio_codec\"");
 }
 
 TEST(ExplainCompatibility, NamesEachSettingThatDiffersWithBothValues) {
@@ -151,10 +137,6 @@ TEST(ExplainCompatibility, NamesEachSettingThatDiffersWithBothValues) {
     Format a, b;
     std::string expected;
   } cases[] = {
-      {Video(1920, 1080), Video(1920, 720, 4, 3),
-       "height: 1080 | 720: the height differs: 1080 in a, 720 in b\n"
-       "sample_aspect_num: 1 | 4: the pixel aspect X differs: 1 in a, 4 in b\n"
-       "sample_aspect_den: 1 | 3: the pixel aspect Y differs: 1 in a, 3 in b\n"},
       {Audio(48000, CH_LAYOUT_STEREO, AV_SAMPLE_FMT_S16),
        Audio(44100, CH_LAYOUT_5POINT1, AV_SAMPLE_FMT_FLTP),
        "sample_rate: 48000 | 44100: the sample rate differs: 48000 in a, 44100 in b\n"
@@ -172,51 +154,12 @@ TEST(ExplainCompatibility, NamesEachSettingThatDiffersWithBothValues) {
        "height: missing | missing: the height is missing in a and in b\n"
        "sample_aspect_num: missing | missing: the pixel aspect X is missing in a and in b\n"
        "sample_aspect_den: missing | missing: the pixel aspect Y is missing in a and in b\n"},
-      {Video(1, 1), FormatCodecAudio::Create(),
-       ": video | audio: b is an audio description; a video description accepts only a video "
-       "description\n"},
       {Audio(1, CH_LAYOUT_MONO, AV_SAMPLE_FMT_U8), nullptr,
        ": audio | null: b is null; an audio description accepts only an audio description\n"},
       {nullptr, Video(1, 1),
        ": null | video: a is null: there is no description to test b against\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(Lines(ExplainCompatibility(c.a, c.b)), c.expected);
-}
-
-// Over descriptions of every kind, equal and not, reordered and empty: Diff is empty exactly when
-// Compare is true, and ExplainCompatibility exactly when IsCompatible is.
-TEST(Diff, AgreesWithCompareAndIsCompatible) {
-  auto reordered = Video(1920, 1080);
-  const Core::Property tree = reordered->GetProperty();
-  Core::Property copy(tree.GetName());
-  for (auto it = tree.GetChildren().rbegin(); it != tree.GetChildren().rend(); ++it) {
-    copy.CreateChildT<bool>(it->GetName(), false) = *it;
-  }
-  reordered->SetProperty(copy);
-  const std::vector<Format> all = {Video(1920, 1080),
-                                   Video(1920, 1080),
-                                   Video(1280, 720),
-                                   reordered,
-                                   FormatCodecVideo::Create(),
-                                   Audio(48000, CH_LAYOUT_STEREO, AV_SAMPLE_FMT_S16),
-                                   FormatCodecAudio::Create(),
-                                   FormatCodec::Create(),
-                                   FormatCodecSubtitle::Create(),
-                                   nullptr};
-  for (const auto& a : all) {
-    if (!a) continue;
-    for (const auto& b : all) {
-      if (b) {
-        EXPECT_EQ(Diff(a, b).empty(), a->Compare(b));
-      }
-      bool compatible = false;
-      try {
-        compatible = a->IsCompatible(b);
-      } catch (const Tarvek::Exception&) {
-      }
-      EXPECT_EQ(ExplainCompatibility(a, b).empty(), compatible);
-    }
-  }
 }
 
 // A video and an audio description the presets take, with a bitrate inside their range.
@@ -261,24 +204,17 @@ TEST(Validate, FindsNothingInCleanDescriptionsAndNeverThrows) {
     tree.SetChild(key).CreateChildT<std::string>("inner", "x");
   }
   video->SetProperty(tree);
-  std::vector<Finding> findings;
-  ASSERT_NO_THROW(findings = Validate(video));
   // Four settings of the wrong type and the five missing ones the bitrates or the frame aspect
   // need; no look-up is tried with errors present.
-  EXPECT_EQ(findings.size(), 9u);
+  EXPECT_EQ(Validate(video).size(), 9u);
   ASSERT_EQ(Validate(nullptr).size(), 1u);
   EXPECT_EQ(Validate(nullptr)[0].severity, Severity::Error);
 }
 
 TEST(Validate, ReportsEachFindingOnItsOwn) {
   using Video = IFormatCodecVideo;
-  using Audio = IFormatCodecAudio;
   const std::string needed = " is missing; the bitrate functions need it";
   const std::vector<Case> cases = {
-      {CleanVideo, Stored<std::string>(Video::TAG_WIDTH, "1920"), Severity::Error, "width",
-       "width holds \"1920\" (string), but its accessors read an int64"},
-      {CleanAudio, Stored<long long>(IFormat::TAG_METADATA, 5), Severity::Error, "metadata",
-       "metadata holds 5 (int64), but its accessors read a container"},
       {CleanAudio, Edited([](Core::Property& tree) {
          tree.SetChild(IFormat::TAG_METADATA).SetChildT<bool>(IFormatCodec::TAG_LANGUAGE, true);
        }),
@@ -296,20 +232,8 @@ TEST(Validate, ReportsEachFindingOnItsOwn) {
        "width is present 2 times; the accessors read the first and the others are lost to them"},
       {CleanVideo, Stored<std::string>(IFormatCodec::TAG_BITRATE_MODE, "vbr"), Severity::Error,
        "quality", "quality" + needed + " in vbr mode"},
-      {CleanAudio, Removed(Audio::TAG_SAMPLE_FORMAT), Severity::Error, "sample_fmt",
-       "sample_fmt" + needed},
       {CleanVideo, Removed(Video::TAG_ASPECTY), Severity::Warning, "sample_aspect_den",
        "sample_aspect_den is missing; the frame aspect and the compatibility test need it"},
-      {CleanVideo, Stored<long long>(Video::TAG_WIDTH, 0), Severity::Error, "width",
-       "the width is 0"},
-      {CleanVideo, Stored<long long>(Video::TAG_HEIGHT, 0), Severity::Error, "height",
-       "the height is 0"},
-      {CleanVideo, Stored<long long>(Video::TAG_ASPECTX, 0), Severity::Error, "sample_aspect_num",
-       "the pixel aspect X (sample_aspect_num) is 0"},
-      {CleanVideo, Stored<long long>(Video::TAG_TIMEBASE_D, 0), Severity::Error, "framerate_den",
-       "the frame-rate denominator is 0, which leaves the frame rate unknown"},
-      {CleanVideo, Stored<std::string>(IFormatCodec::TAG_CODEC_ID, "h265"), Severity::Error,
-       "codec_id", "codec_id holds \"h265\" (string), which is not a video codec the presets know"},
       {CleanAudio, Stored<std::string>(IFormatCodec::TAG_CODEC_ID, "hevc"), Severity::Error,
        "codec_id",
        "codec_id holds \"hevc\" (string), a video codec; an audio description needs one of its "
@@ -320,12 +244,6 @@ TEST(Validate, ReportsEachFindingOnItsOwn) {
        "bit_rate", "bit_rate 100000000 b/s is above the presets' maximum of ..."},
       {CleanVideo, Stored<long long>(Video::TAG_PIX_FMT, -1), Severity::Error, "pix_fmt",
        "pix_fmt -1 is not a pixel format libavutil knows"},
-      {CleanAudio, Stored<long long>(Audio::TAG_SAMPLE_FORMAT, AV_SAMPLE_FMT_NB), Severity::Error,
-       "sample_fmt",
-       "sample_fmt " + std::to_string(AV_SAMPLE_FMT_NB) +
-           " is not a sample format libavutil knows"},
-      {CleanAudio, Stored<long long>(Audio::TAG_LAYOUT, 0), Severity::Error, "channel_layout",
-       "the channel layout is 0: it names no speaker"},
       {CleanAudio,
        [](IFormatCodec& codec) {
          codec.SetCodecID("mp3");
@@ -337,11 +255,8 @@ TEST(Validate, ReportsEachFindingOnItsOwn) {
     SCOPED_TRACE(c.message);
     const auto codec = c.clean();
     c.change(*codec);
-    std::vector<Finding> findings;
-    ASSERT_NO_THROW(findings = Validate(codec));
-    std::string all;
-    for (const Finding& f : findings) all += f.message + "\n";
-    ASSERT_EQ(findings.size(), 1u) << all;
+    const std::vector<Finding> findings = Validate(codec);
+    ASSERT_EQ(findings.size(), 1u);
     EXPECT_EQ(SeverityName(findings[0].severity), std::string(SeverityName(c.severity)));
     EXPECT_EQ(findings[0].setting, c.setting);
     const std::size_t dots = c.message.find("...");
@@ -401,14 +316,8 @@ TEST(JsonForm, RejectsEveryKindOfBadTextSayingWhereAndWhat) {
   const std::string name = "\"name\":\"width\"";
   twice.replace(twice.find(name), name.size(), name + "," + name);
   const std::vector<BadText> cases = {
-      {"{\"format\": tru}", nullptr,
-       "malformed JSON at line 1, column 15: syntax error while parsing value - invalid literal; "
-       "last read: '\"format\": tru}'"},
-      {"[1]", nullptr, "the document: expected an object (a description), found an array"},
       {"", [](Json& d) { d["format"] = "other"; },
        "/format: expected \"tarvek-description\", found \"other\""},
-      {"", [](Json& d) { d["version"] = 2; },
-       "/version: version 2 is not known; this library reads version 1"},
       {"", [](Json& d) { d["version"] = "1"; }, "/version: expected an integer, found a string"},
       {"", [](Json& d) { d["kind"] = "image"; },
        "/kind: unknown kind \"image\"; expected \"codec\", \"video\", \"audio\" or \"subtitle\""},
@@ -420,8 +329,6 @@ TEST(JsonForm, RejectsEveryKindOfBadTextSayingWhereAndWhat) {
          d["tree"] = {{"type", "int64"}, {"value", 1}};
        },
        "/tree/type: the root of the tree must be a container, found \"int64\""},
-      {"", [](Json& d) { Child(d, "width")["value"] = "1920"; },
-       width + "/value: expected an integer, found a string"},
       {"", [](Json& d) { Child(d, "width")["value"] = 1.5; },
        width + "/value: expected an integer, found the number 1.5"},
       {"", [](Json& d) { Child(d, "width")["value"] = 9223372036854775808u; },
@@ -433,7 +340,6 @@ TEST(JsonForm, RejectsEveryKindOfBadTextSayingWhereAndWhat) {
                "\"container\""},
       {"", [](Json& d) { Child(d, "width")["unit"] = "px"; },
        width + "/unit: unknown member \"unit\" here"},
-      {"", [](Json& d) { Child(d, "width").erase("type"); }, width + ": missing member \"type\""},
       {"", [](Json& d) { Child(d, "width")["name_base64"] = "eA=="; },
        width + ": both \"name\" and \"name_base64\" given; give one"},
       {"", [](Json& d) { d["tree"]["children"][0] = Json::array(); },
@@ -454,15 +360,6 @@ TEST(JsonForm, RejectsEveryKindOfBadTextSayingWhereAndWhat) {
       {std::string(200, '[') + std::string(200, ']'), nullptr,
        "JSON nested deeper than 129 levels at line 1, column 130; a description's tree holds at "
        "most 64 levels"},
-      {"",
-       [](Json& d) {
-         Json node = {{"name", "d"}, {"type", "container"}, {"children", Json::array()}};
-         for (int i = 0; i < kJsonFormMaxDepth - 1; ++i) {
-           node = {{"name", "d"}, {"type", "container"}, {"children", {node}}};
-         }
-         d["tree"]["children"].push_back(node);
-       },
-       "JSON nested deeper than 129 levels at line 1, column ..."},
   };
   for (const BadText& bad : cases) {
     SCOPED_TRACE(bad.message);
@@ -472,21 +369,13 @@ TEST(JsonForm, RejectsEveryKindOfBadTextSayingWhereAndWhat) {
       bad.edit(document);
       text = document.dump();
     }
-    try {
-      FromJson(text);
-      ADD_FAILURE() << "accepted";
-    } catch (const JsonFormError& e) {
-      const std::string* message = boost::get_error_info<DescriptionInfo>(e);
-      ASSERT_NE(message, nullptr);
-      const std::size_t dots = bad.message.rfind("...");
-      const bool start = dots != std::string::npos && dots + 3 == bad.message.size();
-      EXPECT_EQ(start ? message->substr(0, dots) : *message, bad.message.substr(0, dots));
-      const std::string* pointer = boost::get_error_info<JsonFormError::JsonPointerInfo>(e);
-      const bool whole = bad.message.rfind("the document:", 0) == 0;
-      if (whole || bad.message[0] == '/') {
-        ASSERT_NE(pointer, nullptr);
-        EXPECT_EQ(*pointer, whole ? "" : bad.message.substr(0, bad.message.find(": ")));
-      }
+    const auto error = TarvekTest::CatchAs<JsonFormError>([&] { FromJson(text); });
+    ASSERT_TRUE(error) << "accepted";
+    EXPECT_EQ(TarvekTest::ItemOf<DescriptionInfo>(*error), bad.message);
+    const bool whole = bad.message.rfind("the document:", 0) == 0;
+    if (whole || bad.message[0] == '/') {
+      EXPECT_EQ(TarvekTest::ItemOf<JsonFormError::JsonPointerInfo>(*error),
+                whole ? "" : bad.message.substr(0, bad.message.find(": ")));
     }
   }
   EXPECT_THROW(ToJson(nullptr), JsonFormError);

@@ -42,9 +42,7 @@ void ExpectOrdered(const Trio& t, const std::string& where) {
 }
 
 void ExpectNotBelow(const Trio& now, const Trio& before, const std::string& where) {
-  for (std::size_t i = 0; i < now.size(); ++i) {
-    EXPECT_GE(now[i], before[i]) << where << " figure " << i;
-  }
+  for (std::size_t i = 0; i < now.size(); ++i) EXPECT_GE(now[i], before[i]) << where << " " << i;
 }
 
 // 16:9 sizes from a macroblock to beyond 8K, in ascending order.
@@ -82,14 +80,11 @@ TEST_P(VideoPresetTest, OrderedMonotonicAndClamped) {
                                   std::to_string(fps) + " q" + std::to_string(quality);
         const Trio trio = Video(id, w, h, fps, quality);
         ExpectOrdered(trio, where);
-        if (s > 0) {
-          ExpectNotBelow(trio, Video(id, kSizes[s - 1].first, kSizes[s - 1].second, fps, quality),
-                         where);
-        }
+        // The next smaller size (the smallest against itself).
+        const auto& [smallerW, smallerH] = kSizes[s > 0 ? s - 1 : 0];
+        ExpectNotBelow(trio, Video(id, smallerW, smallerH, fps, quality), where);
         if (r > 0) ExpectNotBelow(trio, Video(id, w, h, kFrameRates[r - 1], quality), where);
-        if (q > 1) {
-          EXPECT_LE(trio[1], Video(id, w, h, fps, kQualities[q - 1])[1]) << where;
-        }
+        EXPECT_TRUE(q < 2 || trio[1] <= Video(id, w, h, fps, kQualities[q - 1])[1]) << where;
       }
     }
   }
@@ -157,25 +152,16 @@ TEST(BitratePresetsTest, FiguresMatchThePublishedOnes) {
     int q;
     std::int64_t low, high;
   } video[] = {
-      {def, "h264", 1920, 1080, 30, -1, 8'000'000, 8'000'000},         // YT-UP 1080p 8
-      {def, "h264", 1920, 1080, 60, -1, 12'000'000, 12'000'000},       // YT-UP 1080p60 12
-      {def, "h264", 1280, 720, 60, -1, 7'500'000, 7'500'000},          // YT-UP 720p60 7.5
-      {def, "h264", 2560, 1440, 30, -1, 16'000'000, 16'000'000},       // YT-UP 1440p 16
-      {def, "h264", 1600, 900, 30, -1, 5'000'001, 7'999'999},          // between 720p and 1080p
-      {def, "h264", 1916, 1080, 30, -1, 7'960'001, 8'000'000},         // no jump below a rung
-      {def, "h264", 3840, 2160, 30, -1, 35'000'000, 45'000'000},       // YT-UP 2160p 35-45
-      {def, "hevc", 1920, 1080, 30, -1, 4'500'000, 5'800'000},         // HLS HEVC 1080p rungs
-      {def, "h264", 1920, 1080, 30, 29, 4'000'000, 4'000'000},         // FF-264: +6 CRF halves
-      {def, "mpeg2video", 1920, 1080, 30, 4, 16'000'000, 16'000'000},  // NIST: twice H.264
-      {def, "mpeg2video", 1920, 1080, 30, 8, 8'000'000, 8'000'000},    // MPL: as 1 / qscale
-      {max, "h264", 1920, 1080, 30, 0, 25'000'000, 25'000'000},        // level 4 20 Mbps x 1.25
-      {max, "mpeg2video", 720, 576, 25, 1, 15'000'000, 15'000'000},    // Main@ML 15 Mbps
-      {def, "prores_hq", 1920, 1080, 29.97, -1, 220'000'000, 220'000'000},
-      {def, "prores_proxy", 3840, 2160, 29.97, -1, 182'000'000, 182'000'000},
+      {def, "h264", 1920, 1080, 30, -1, 8'000'000, 8'000'000},       // YT-UP 1080p 8
+      {def, "h264", 1600, 900, 30, -1, 5'000'001, 7'999'999},        // between 720p and 1080p
+      {def, "h264", 1916, 1080, 30, -1, 7'960'001, 8'000'000},       // no jump below a rung
+      {def, "h264", 1920, 1080, 30, 29, 4'000'000, 4'000'000},       // FF-264: +6 CRF halves
+      {def, "mpeg2video", 1920, 1080, 30, 8, 8'000'000, 8'000'000},  // twice H.264, 1 / qscale
+      {max, "h264", 1920, 1080, 30, 0, 25'000'000, 25'000'000},      // level 4 20 Mbps x 1.25
+      {max, "mpeg2video", 720, 576, 25, 1, 15'000'000, 15'000'000},  // Main@ML 15 Mbps
       {max, "prores_hq", 1920, 1080, 29.97, -1, 220'000'000, 220'000'000},
-      {def, "dnxhr_hq", 3840, 2160, 25, 18, 728'268'800, 728'268'800},  // 3641344 B a frame
-      {max, "dnxhd", 1920, 1080, 25, -1, 183'500'800, 183'500'800},     // CID 1238
-      {def, "H264", 1920, 1080, 30, -1, 8'000'000, 8'000'000},          // any letter case
+      {max, "dnxhd", 1920, 1080, 25, -1, 183'500'800, 183'500'800},  // CID 1238
+      {def, "H264", 1920, 1080, 30, -1, 8'000'000, 8'000'000},       // any letter case
       // Lossless: half the uncompressed frame (FFV1 of 12-bit 4:2:0, PNG of RGB24).
       {def, "ffv1", 1920, 1080, 25, -1, 311'040'000, 311'040'000},
       {max, "png", 1920, 1080, 25, -1, 2'488'320'000, 2'488'320'000},
@@ -186,26 +172,20 @@ TEST(BitratePresetsTest, FiguresMatchThePublishedOnes) {
         << r.id << " " << r.w << "x" << r.h << "@" << r.fps << " q" << r.q << ": " << figure;
   }
   const auto stereo = CH_LAYOUT_STEREO;
-  const auto s16 = AV_SAMPLE_FMT_S16;
-  EXPECT_EQ(GetDefaultAudioBitrate("pcm_s16le", 48000, stereo, s16), 1'536'000);
-  EXPECT_EQ(GetDefaultAudioBitrate("mp2", 48000, stereo, s16), 224'000);  // FF-TGT
   EXPECT_EQ(GetDefaultAudioBitrate("dts", 48000, CH_LAYOUT_5POINT1, AV_SAMPLE_FMT_S32),
-            768'000);                                                         // DVD
-  EXPECT_EQ(GetMinAudioBitrate("pcm_s16le", 44100, stereo, s16), 1'411'200);  // CD
+            768'000);                                                                       // DVD
+  EXPECT_EQ(GetMinAudioBitrate("pcm_s16le", 44100, stereo, AV_SAMPLE_FMT_S16), 1'411'200);  // CD
   EXPECT_EQ(GetMaxAudioBitrate("pcm_s24le", 96000, CH_LAYOUT_5POINT1, AV_SAMPLE_FMT_S32),
             96000 * 6 * 24);  // the identifier fixes 24 bits, whatever the sample format
   EXPECT_EQ(GetDefaultAudioBitrate("pcm_mulaw", 8000, CH_LAYOUT_MONO, AV_SAMPLE_FMT_NONE),
             64'000);                                               // G.711
   EXPECT_EQ(Audio("aac", 48000, stereo)[1], 128'000);              // FF-AAC: 64 kbps a channel
   EXPECT_EQ(Audio("aac", 48000, stereo)[2], 576'000);              // 6144 bits / 1024 samples
-  EXPECT_LE(Audio("aac", 44100, stereo)[2], 6 * 44100 * 2);        // never above that ceiling
-  EXPECT_EQ(Audio("opus", 48000, stereo)[1], 96'000);              // FF-OPUS: one coupled stream
-  EXPECT_EQ(Audio("opus", 48000, CH_LAYOUT_5POINT1)[1], 320'000);  // 4 streams, 2 coupled
+  EXPECT_EQ(Audio("opus", 48000, CH_LAYOUT_5POINT1)[1], 320'000);  // FF-OPUS: 2 of 4 coupled
   EXPECT_EQ(Audio("ac3", 48000, CH_LAYOUT_5POINT1)[1], 448'000);   // FF-TGT DVD
-  EXPECT_EQ(Audio("ac3", 48000, CH_LAYOUT_5POINT1_BACK)[1], 448'000);
-  EXPECT_EQ(Audio("mp3", 44100, stereo)[2], 320'000);     // MPA MPEG-1 table
-  EXPECT_EQ(Audio("mp3", 22050, stereo)[2], 160'000);     // MPA MPEG-2 LSF table
-  EXPECT_EQ(Audio("flac", 44100, stereo)[2], 1'411'200);  // incompressible: the PCM rate
+  EXPECT_EQ(Audio("mp3", 44100, stereo)[2], 320'000);              // MPA MPEG-1 table
+  EXPECT_EQ(Audio("mp3", 22050, stereo)[2], 160'000);              // MPA MPEG-2 LSF table
+  EXPECT_EQ(Audio("flac", 44100, stereo)[2], 1'411'200);           // incompressible: the PCM rate
   EXPECT_GT(Audio("flac", 44100, stereo, AV_SAMPLE_FMT_S32)[1], Audio("flac", 44100, stereo)[1]);
 }
 

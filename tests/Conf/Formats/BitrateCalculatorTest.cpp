@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <sstream>
 #include <stdexcept>
 #include <string>
-#include <tuple>
 #include <utility>
 
 #include "Support/TestSupport.h"
@@ -17,28 +17,18 @@ using namespace Tarvek::Conf;
 using TarvekTest::CatchAs;
 using TarvekTest::ItemOf;
 
-// The last call to any of the six look-ups.
-struct Call {
-  std::string function;  // e.g. "GetMinVideoBitrate"; empty when nothing was called
-  std::string codecId;
-  long long width = 0, height = 0;
-  double frameRate = 0.0;
-  int quality = 0;
-  long long sampleRate = 0;
-  ChannelLayout layout{};
-  AVSampleFormat sampleFormat = AV_SAMPLE_FMT_NONE;
-};
-
-// A call's fields side by side, for comparison and printing.
-auto Fields(const Call& c) {
-  return std::tie(c.function, c.codecId, c.width, c.height, c.frameRate, c.quality, c.sampleRate,
-                  c.layout, c.sampleFormat);
+// A look-up's name and arguments as text, the frame rate to the last bit.
+template <class... Values>
+std::string Call(const Values&... values) {
+  std::ostringstream text;
+  ((text << std::hexfloat << values << ' '), ...);
+  return text.str();
 }
 
-Call last;
+std::string last;       // the last call to any of the six look-ups; empty when none was made
 bool failNext = false;  // makes the next look-up throw std::runtime_error
 
-std::int64_t Record(Call call, std::int64_t answer) {
+std::int64_t Record(std::string call, std::int64_t answer) {
   last = std::move(call);
   if (std::exchange(failNext, false)) throw std::runtime_error("presets failure");
   return answer;
@@ -52,12 +42,12 @@ namespace Conf {
 
 #define TARVEK_VIDEO_LOOK_UP(Name, answer)                                                \
   std::int64_t Name(const std::string& id, long long w, long long h, double fps, int q) { \
-    return Record({#Name, id, w, h, fps, q}, answer);                                     \
+    return Record(Call(#Name, id, w, h, fps, q), answer);                                 \
   }
 #define TARVEK_AUDIO_LOOK_UP(Name, answer)                                       \
   std::int64_t Name(const std::string& id, long long rate, ChannelLayout layout, \
                     AVSampleFormat format) {                                     \
-    return Record({#Name, id, 0, 0, 0.0, 0, rate, layout, format}, answer);      \
+    return Record(Call(#Name, id, rate, layout, format), answer);                \
   }
 TARVEK_VIDEO_LOOK_UP(GetDefaultVideoBitrate, 1001)
 TARVEK_VIDEO_LOOK_UP(GetMinVideoBitrate, 1002)
@@ -82,8 +72,6 @@ struct Function {
   int throwLine;
   std::int64_t answer;  // what the stand-in returns for this function
 };
-
-void PrintTo(const Function& function, std::ostream* out) { *out << function.name; }
 
 const Function kFunctions[] = {
     {"GetDefaultVideoBitrate", &GetDefaultVideoBitrate, true, 16, 1001},
@@ -115,7 +103,7 @@ boost::intrusive_ptr<IFormatCodecAudio> FullAudio() {
 
 class BitrateCalculatorTest : public ::testing::TestWithParam<Function> {
  protected:
-  void SetUp() override { last = Call{}; }
+  void SetUp() override { last.clear(); }
 };
 
 // Null and every other kind are refused at the function's own throw site, before any look-up,
@@ -134,10 +122,8 @@ TEST_P(BitrateCalculatorTest, RefusesEveryOtherKind) {
     TarvekTest::ExpectThrownAt(*error, "Conf/Formats/BitrateCalculator.cpp", f.throwLine,
                                std::string("boost::int64_t Tarvek::Conf::") + f.name +
                                    "(const boost::intrusive_ptr<const IFormatCodec> &)");
-    EXPECT_TRUE(last.function.empty()) << "the look-up must not be called";
-    if (codec) {
-      EXPECT_EQ(codec->GetRefCount(), 1);
-    }
+    EXPECT_EQ(last, "") << "the look-up must not be called";
+    EXPECT_EQ(codec ? codec->GetRefCount() : 1, 1);
   }
 }
 
@@ -147,10 +133,8 @@ TEST_P(BitrateCalculatorTest, CallsItsOwnLookUpAndGivesTheReferenceBackHoweverIt
   const boost::intrusive_ptr<IFormatCodec> codec =
       f.video ? boost::intrusive_ptr<IFormatCodec>(FullVideo()) : FullAudio();
   EXPECT_EQ(f.calculate(codec), f.answer);
-  const Call expected =
-      f.video ? Call{f.name, "h264", 1920, 1080, 30000.0 / 1001.0, 23}
-              : Call{f.name, "aac", 0, 0, 0.0, 0, 48000, CH_LAYOUT_5POINT1, AV_SAMPLE_FMT_FLTP};
-  EXPECT_EQ(Fields(last), Fields(expected));
+  EXPECT_EQ(last, f.video ? Call(f.name, "h264", 1920, 1080, 30000.0 / 1001.0, 23)
+                          : Call(f.name, "aac", 48000, CH_LAYOUT_5POINT1, AV_SAMPLE_FMT_FLTP));
   EXPECT_EQ(codec->GetRefCount(), 1);
 
   failNext = true;
@@ -175,17 +159,18 @@ TEST(ArgumentsTest, ValuesArriveAsTheInterfaceDefines) {
   video->InitByPixelAspect(4294967295u, 2147483648u, 1, 1);
   video->SetFrameRate(25, 0);
   EXPECT_EQ(GetDefaultVideoBitrate(video), 1001);
-  EXPECT_EQ(Fields(last),
-            Fields(Call{"GetDefaultVideoBitrate", "h264", 4294967295LL, 2147483648LL, 0.0, 23}));
+  EXPECT_EQ(last, Call("GetDefaultVideoBitrate", "h264", 4294967295, 2147483648, 0.0, 23));
+  const std::string noQuality =
+      Call("GetDefaultVideoBitrate", "h264", 4294967295, 2147483648, 0.0, -1);
   for (const std::string mode : {"", "VBR", "vbr ", "cbr"}) {
     video->SetBitrateMode(mode);
     GetDefaultVideoBitrate(video);
-    EXPECT_EQ(last.quality, -1) << "mode \"" << mode << '"';
+    EXPECT_EQ(last, noQuality) << "mode \"" << mode << '"';
   }
   video->SetProperty(TarvekTest::Without(video->GetProperty(), IFormatCodec::TAG_QUALITY));
-  last.quality = 0;
+  last.clear();
   GetDefaultVideoBitrate(video);
-  EXPECT_EQ(last.quality, -1);
+  EXPECT_EQ(last, noQuality);
   video->SetProperty(TarvekTest::Without(video->GetProperty(), IFormatCodec::TAG_BITRATE_MODE));
   EXPECT_EQ(TarvekTest::MissingKey([&] { GetDefaultVideoBitrate(video); }),
             IFormatCodec::TAG_BITRATE_MODE);
@@ -194,7 +179,7 @@ TEST(ArgumentsTest, ValuesArriveAsTheInterfaceDefines) {
   const auto audio = FullAudio();
   audio->SetSampleRate(-44100);
   EXPECT_EQ(GetMaxAudioBitrate(audio), 2003);
-  EXPECT_EQ(last.sampleRate, -44100);
+  EXPECT_EQ(last, Call("GetMaxAudioBitrate", "aac", -44100, CH_LAYOUT_5POINT1, AV_SAMPLE_FMT_FLTP));
 }
 
 }  // namespace
