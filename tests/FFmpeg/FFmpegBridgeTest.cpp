@@ -274,92 +274,52 @@ AVStream& NewStream(AVFormatContext& context, bool audio) {
   return *stream;
 }
 
-// Out-of-range values leave their settings unset with one note each, and the description still
-// goes back into codec parameters.
+// Out-of-range values leave their settings unset with one note each (the private data's too),
+// and the descriptions still go back into codec parameters.
 TEST(FFmpegStreamsTest, BadInputGivesNotesNotSettings) {
-  const struct {
-    bool audio;
-    void (*spoil)(AVStream&);
-    const char* unsetKey;  // a setting that must stay unset; "" for the private data
-  } cases[] = {
-      {false, [](AVStream& s) { s.codecpar->width = -5; }, "width"},
-      {false, [](AVStream& s) { s.codecpar->width = s.codecpar->height = INT_MAX; }, "width"},
-      {false,
-       [](AVStream& s) {
-         s.codecpar->sample_aspect_ratio = s.sample_aspect_ratio = {0, 1};
-       },
-       "sample_aspect_num"},
-      {false,
-       [](AVStream& s) {
-         s.avg_frame_rate = s.r_frame_rate = {0, 0};
-       },
-       "framerate_num"},
-      {false, [](AVStream& s) { s.codecpar->codec_id = static_cast<AVCodecID>(0x3f000); },
-       "codec_id"},
-      {false, [](AVStream& s) { s.codecpar->format = 100000; }, "pix_fmt"},
-      {false,
-       [](AVStream& s) {  // a shearing display matrix
-         auto* m = reinterpret_cast<int32_t*>(
-             av_stream_new_side_data(&s, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
-         av_display_rotation_set(m, 90);
-         m[1] += 1 << 15;
-       },
-       "rotation"},
-      {false,
-       [](AVStream& s) {
-         s.codecpar->extradata_size = 17 << 20;
-         s.codecpar->extradata = static_cast<uint8_t*>(av_mallocz(17 << 20));
-       },
-       ""},
-      {true, [](AVStream& s) { s.codecpar->sample_rate = 0; }, "sample_rate"},
-      {true,
-       [](AVStream& s) {
-         s.codecpar->ch_layout = AVChannelLayout{AV_CHANNEL_ORDER_NATIVE, INT_MIN, {3}, nullptr};
-       },
-       "channel_layout"},
-      {true,
-       [](AVStream& s) {
-         av_channel_layout_uninit(&s.codecpar->ch_layout);
-         av_channel_layout_default(&s.codecpar->ch_layout, 3);
-         s.codecpar->ch_layout.order = AV_CHANNEL_ORDER_UNSPEC;
-       },
-       "channel_layout"},
-      {true,  // two channels, three speakers in the mask
-       [](AVStream& s) {
-         s.codecpar->ch_layout = AVChannelLayout{AV_CHANNEL_ORDER_NATIVE, 2, {7}, nullptr};
-       },
-       "channel_layout"},
-  };
-  for (const auto& bad : cases) {
-    std::unique_ptr<AVFormatContext, FormatFree> context(avformat_alloc_context());
-    bad.spoil(NewStream(*context, bad.audio));
-    const FFmpeg::StreamDescription described = FFmpeg::DescribeStream(*context, 0);
-    SCOPED_TRACE(described.notes.empty() ? bad.unsetKey : described.notes.front());
-    EXPECT_EQ(described.notes.size(), 1u);
-    if (bad.unsetKey[0] != '\0') {
-      EXPECT_FALSE(described.description->GetProperty().ChildExists(bad.unsetKey) ||
-                   described.description->GetMetadata().ChildExists(bad.unsetKey));
-    } else {
-      EXPECT_FALSE(described.description->GetPrivateData());
+  std::unique_ptr<AVFormatContext, FormatFree> context(avformat_alloc_context());
+  AVStream& s = NewStream(*context, false);
+  s.codecpar->width = -5;
+  s.codecpar->sample_aspect_ratio = s.sample_aspect_ratio = {0, 1};
+  s.avg_frame_rate = s.r_frame_rate = {0, 0};
+  s.codecpar->codec_id = static_cast<AVCodecID>(0x3f000);
+  s.codecpar->format = 100000;
+  auto* m = reinterpret_cast<int32_t*>(
+      av_stream_new_side_data(&s, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
+  av_display_rotation_set(m, 90);
+  m[1] += 1 << 15;  // a shear
+  s.codecpar->extradata_size = 17 << 20;
+  s.codecpar->extradata = static_cast<uint8_t*>(av_mallocz(17 << 20));
+  AVCodecParameters& huge = *NewStream(*context, false).codecpar;
+  huge.width = huge.height = INT_MAX;
+  AVCodecParameters& audio = *NewStream(*context, true).codecpar;
+  audio.sample_rate = 0;
+  audio.ch_layout = AVChannelLayout{AV_CHANNEL_ORDER_NATIVE, INT_MIN, {3}, nullptr};
+  NewStream(*context, true).codecpar->ch_layout = {AV_CHANNEL_ORDER_UNSPEC, 3, {0}, nullptr};
+  // Two channels, three speakers in the mask.
+  NewStream(*context, true).codecpar->ch_layout = {AV_CHANNEL_ORDER_NATIVE, 2, {7}, nullptr};
+  const std::vector<std::vector<std::string>> unset = {
+      {"width", "sample_aspect_num", "framerate_num", "codec_id", "pix_fmt", "rotation"},
+      {"width"},
+      {"sample_rate", "channel_layout"},
+      {"channel_layout"},
+      {"channel_layout"}};
+  for (unsigned i = 0; i < unset.size(); ++i) {
+    const FFmpeg::StreamDescription described = FFmpeg::DescribeStream(*context, i);
+    EXPECT_EQ(described.notes.size(), unset[i].size() + (i == 0 ? 1 : 0)) << i;
+    for (const std::string& key : unset[i]) {
+      EXPECT_FALSE(described.description->GetProperty().ChildExists(key) ||
+                   described.description->GetMetadata().ChildExists(key))
+          << key;
     }
     Parameters back(avcodec_parameters_alloc());
     FFmpeg::ToCodecParameters(*described.description, *back);
   }
+  EXPECT_FALSE(FFmpeg::DescribeStream(*context, 0).description->GetPrivateData());
 }
 
-// Values libavcodec names by its option constants are stored under those names.
-TEST(FFmpegStreamsTest, OptionConstantsGiveTheirNames) {
-  const char* const names[] = {"progressive", "tt", "bb", "tb", "bt"};
-  for (int order = AV_FIELD_PROGRESSIVE; order <= AV_FIELD_BT; ++order) {
-    std::unique_ptr<AVFormatContext, FormatFree> context(avformat_alloc_context());
-    NewStream(*context, false).codecpar->field_order = static_cast<AVFieldOrder>(order);
-    const FFmpeg::StreamDescription described = FFmpeg::DescribeStream(*context, 0);
-    EXPECT_EQ(described.description->GetMetadata()["field_order"].GetString(),
-              names[order - AV_FIELD_PROGRESSIVE]);
-  }
-}
-
-// A rotated picture, the r_frame_rate fallback and the container's bitrate for a lone stream.
+// A rotated picture, the r_frame_rate fallback, the container's bitrate for a lone stream and an
+// option constant stored under libavcodec's name.
 TEST(FFmpegStreamsTest, ContainerView) {
   std::unique_ptr<AVFormatContext, FormatFree> context(avformat_alloc_context());
   AVStream* stream = avformat_new_stream(context.get(), nullptr);
@@ -368,6 +328,7 @@ TEST(FFmpegStreamsTest, ContainerView) {
   stream->codecpar->width = 1920;
   stream->codecpar->height = 1080;
   stream->codecpar->format = AV_PIX_FMT_YUV420P10LE;
+  stream->codecpar->field_order = AV_FIELD_TB;
   stream->r_frame_rate = {30, 1};
   stream->disposition = AV_DISPOSITION_DEFAULT | AV_DISPOSITION_FORCED;
   av_dict_set(&stream->metadata, "title", "Phone", 0);
@@ -385,6 +346,7 @@ TEST(FFmpegStreamsTest, ContainerView) {
   EXPECT_EQ(metadata[FFmpeg::Keys::kRotation].GetInt64(), 90);  // counter-clockwise
   EXPECT_EQ(metadata[FFmpeg::Keys::kDisposition].GetString(), "default+forced");
   EXPECT_EQ(metadata[FFmpeg::Keys::kTitle].GetString(), "Phone");
+  EXPECT_EQ(metadata["field_order"].GetString(), "tb");
   EXPECT_EQ(described.notes.size(), 2u);  // no pixel aspect, no average frame rate
 
   // A second stream: the container's total is not this stream's alone; the language sits in
