@@ -22,30 +22,18 @@ extern "C" {
 namespace {
 
 // Reads the input front to back; past its end every value is zero.
-class Input {
- public:
-  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+struct Input {
+  const std::uint8_t* data;
+  std::size_t size;
   template <class T>
   T Take() {
     T value{};
-    const std::size_t n = std::min(sizeof value, size_);
-    std::memcpy(&value, data_, n);
-    data_ += n;
-    size_ -= n;
+    const std::size_t n = std::min(sizeof value, size);
+    std::memcpy(&value, data, n);
+    data += n;
+    size -= n;
     return value;
   }
-  std::size_t Left() const { return size_; }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-};
-
-struct FormatFree {
-  void operator()(AVFormatContext* c) const { avformat_free_context(c); }
-};
-struct ParametersFree {
-  void operator()(AVCodecParameters* p) const { avcodec_parameters_free(&p); }
 };
 
 // A byte read as a value from `first` to `last`: every named value of the enumeration and one past
@@ -89,7 +77,7 @@ void Fill(AVCodecParameters& p, Input& in) {
                                                        : static_cast<AVChannelOrder>(order);
   p.ch_layout.nb_channels = in.Take<std::int32_t>();
   p.ch_layout.u.mask = in.Take<std::uint64_t>();
-  const std::size_t extradata = std::min<std::size_t>(in.Take<std::uint16_t>(), in.Left());
+  const std::size_t extradata = std::min<std::size_t>(in.Take<std::uint16_t>(), in.size);
   if (extradata > 0) {
     p.extradata = static_cast<std::uint8_t*>(av_mallocz(extradata + AV_INPUT_BUFFER_PADDING_SIZE));
     for (std::size_t i = 0; i < extradata; ++i) p.extradata[i] = in.Take<std::uint8_t>();
@@ -106,8 +94,9 @@ void Fill(AVCodecParameters& p, Input& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   av_log_set_level(AV_LOG_QUIET);
-  Input in(data, size);
-  std::unique_ptr<AVFormatContext, FormatFree> context(avformat_alloc_context());
+  Input in{data, size};
+  std::unique_ptr<AVFormatContext, decltype(&avformat_free_context)> context(
+      avformat_alloc_context(), avformat_free_context);
   AVStream* stream = avformat_new_stream(context.get(), nullptr);
   if (stream == nullptr) return 0;
   const std::uint8_t sideData = in.Take<std::uint8_t>();
@@ -140,9 +129,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Tarvek::FFmpeg::PresetCodecID(*fromStream.description);
   Tarvek::FFmpeg::UncompressedBitrate(*fromStream.description);
 
-  std::unique_ptr<AVCodecParameters, ParametersFree> back(avcodec_parameters_alloc());
+  AVCodecParameters* back = avcodec_parameters_alloc();
   Tarvek::FFmpeg::ToCodecParameters(*fromParameters.description, *back);
   const Tarvek::FFmpeg::StreamDescription again = Tarvek::FFmpeg::DescribeCodecParameters(*back);
+  avcodec_parameters_free(&back);
   if (fromParameters.description->GetCodecType() >= 0 &&
       !fromParameters.description->Compare(again.description)) {
     fromParameters.description->PrintContent();

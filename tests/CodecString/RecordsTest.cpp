@@ -100,21 +100,16 @@ TEST(CodecStringTest, MissingPartsAreNamed) {
 // Every proper prefix of a record is refused, never read past; so is a record whose parameter
 // sets claim more bytes than it has.
 TEST(CodecStringTest, TruncatedAndLyingRecordsAreRefused) {
-  const struct {
-    const char* codecId;
-    const Bytes* record;
-  } kRecords[] = {{"h264", &kAvcC}, {"hevc", &kHvcC}, {"vp9", &kVpcC},
-                  {"av1", &kAv1C},  {"aac", &kAacLc}, {"aac", &kHeAac}};
-  for (const auto& record : kRecords) {
-    for (std::size_t size = 1; size < record.record->size(); ++size) {
-      const Bytes prefix(record.record->begin(), record.record->begin() + size);
-      const bool video = std::string(record.codecId) != "aac";
-      const std::string error = Error([&] {
-        CodecString::GetCodecString(video ? Make(record.codecId, prefix)
-                                          : Make<Audio>(record.codecId, prefix));
-      });
+  const std::pair<const char*, const Bytes*> kRecords[] = {{"h264", &kAvcC}, {"hevc", &kHvcC},
+                                                           {"vp9", &kVpcC},  {"av1", &kAv1C},
+                                                           {"aac", &kAacLc}, {"aac", &kHeAac}};
+  for (const auto& [codecId, record] : kRecords) {
+    for (std::size_t size = 1; size < record->size(); ++size) {
+      // The readers go by the codec identifier alone.
+      const auto cut = Make(codecId, Bytes(record->begin(), record->begin() + size));
+      const std::string error = Error([&] { CodecString::GetCodecString(cut); });
       EXPECT_NE(error.find("truncated"), std::string::npos)
-          << record.codecId << " cut to " << size << " bytes: " << error;
+          << codecId << " cut to " << size << " bytes: " << error;
     }
   }
   Bytes lying = kAvcC;
