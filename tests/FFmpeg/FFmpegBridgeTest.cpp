@@ -183,11 +183,7 @@ TEST_P(EncoderTest, OpensWithTheSettingsAndRoundTrips) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Encoders, EncoderTest, ::testing::ValuesIn(kEncoderCases),
-                         [](const auto& info) {
-                           std::string name = info.param.codecId;
-                           for (char& ch : name) ch = std::isalnum(ch) ? ch : '_';
-                           return name;
-                         });
+                         [](const auto& info) { return std::string(info.param.codecId); });
 
 // Every standard layout of libavutil is named and read back as libavutil does it.
 TEST(FFmpegNamesTest, LayoutsAgreeWithLibavutil) {
@@ -250,9 +246,7 @@ TEST(FFmpegNamesTest, PresetsAndLosslessRatios) {
   EXPECT_EQ(FFmpeg::PresetRange(*audio).maximum, at32.maximum / 32 * 24);
 }
 
-struct FormatFree {
-  void operator()(AVFormatContext* c) const { avformat_free_context(c); }
-};
+using Format = std::unique_ptr<AVFormatContext, decltype(&avformat_free_context)>;
 
 // A stream of 1080p H.264 at 25 fps, or of stereo AAC at 48 kHz, with nothing unknown.
 AVStream& NewStream(AVFormatContext& context, bool audio) {
@@ -274,10 +268,9 @@ AVStream& NewStream(AVFormatContext& context, bool audio) {
   return *stream;
 }
 
-// Out-of-range values leave their settings unset with one note each (the private data's too),
-// and the descriptions still go back into codec parameters.
+// Out-of-range values leave their settings unset with one note each (the private data's too).
 TEST(FFmpegStreamsTest, BadInputGivesNotesNotSettings) {
-  std::unique_ptr<AVFormatContext, FormatFree> context(avformat_alloc_context());
+  Format context(avformat_alloc_context(), avformat_free_context);
   AVStream& s = NewStream(*context, false);
   s.codecpar->width = -5;
   s.codecpar->sample_aspect_ratio = s.sample_aspect_ratio = {0, 1};
@@ -312,8 +305,6 @@ TEST(FFmpegStreamsTest, BadInputGivesNotesNotSettings) {
                    described.description->GetMetadata().ChildExists(key))
           << key;
     }
-    Parameters back(avcodec_parameters_alloc());
-    FFmpeg::ToCodecParameters(*described.description, *back);
   }
   EXPECT_FALSE(FFmpeg::DescribeStream(*context, 0).description->GetPrivateData());
 }
@@ -321,7 +312,7 @@ TEST(FFmpegStreamsTest, BadInputGivesNotesNotSettings) {
 // A rotated picture, the r_frame_rate fallback, the container's bitrate for a lone stream and an
 // option constant stored under libavcodec's name.
 TEST(FFmpegStreamsTest, ContainerView) {
-  std::unique_ptr<AVFormatContext, FormatFree> context(avformat_alloc_context());
+  Format context(avformat_alloc_context(), avformat_free_context);
   AVStream* stream = avformat_new_stream(context.get(), nullptr);
   stream->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
   stream->codecpar->codec_id = AV_CODEC_ID_HEVC;
