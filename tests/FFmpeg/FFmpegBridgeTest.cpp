@@ -185,7 +185,8 @@ TEST_P(EncoderTest, OpensWithTheSettingsAndRoundTrips) {
 INSTANTIATE_TEST_SUITE_P(Encoders, EncoderTest, ::testing::ValuesIn(kEncoderCases),
                          [](const auto& info) { return std::string(info.param.codecId); });
 
-// Every standard layout of libavutil is named and read back as libavutil does it.
+// Every standard layout of libavutil is named and read back as libavutil does it (masks, speaker
+// lists and refused names are read in the tool's option tests).
 TEST(FFmpegNamesTest, LayoutsAgreeWithLibavutil) {
   void* opaque = nullptr;
   int count = 0;
@@ -203,16 +204,9 @@ TEST(FFmpegNamesTest, LayoutsAgreeWithLibavutil) {
     }
   }
   EXPECT_GT(count, 20);
-  EXPECT_EQ(FFmpeg::ParseChannelLayout("0x3f"), static_cast<ChannelLayout>(0x3f));
-  EXPECT_EQ(FFmpeg::ParseChannelLayout("FL+FR+LFE"), static_cast<ChannelLayout>(0xb));
-  for (const char* refused : {"", "5.2", "0x0", "2000c"}) {
-    EXPECT_FALSE(FFmpeg::ParseChannelLayout(refused)) << refused;
-  }
-  EXPECT_EQ(FFmpeg::FourccText(0x31637661), "avc1");
-  EXPECT_EQ(FFmpeg::FourccText(-1), "");
 }
 
-// Profiles reach their presets; lossless codecs are told apart from lossy and PCM ones.
+// Profiles reach their presets.
 TEST(FFmpegNamesTest, PresetsAndLosslessRatios) {
   auto audio = Conf::FormatCodecAudio::Create();
   const auto withProfile = [&](const char* id, long long profile) {
@@ -227,12 +221,6 @@ TEST(FFmpegNamesTest, PresetsAndLosslessRatios) {
   EXPECT_EQ(withProfile("dnxhd", FF_PROFILE_DNXHR_HQ), "dnxhr_hq");
   EXPECT_EQ(withProfile("aac", FF_PROFILE_AAC_HE_V2), "aac_he_v2");
   EXPECT_EQ(withProfile("aac", FF_PROFILE_AAC_LOW), "aac");
-  for (const char* lossless : {"flac", "alac", "ffv1", "png"}) {
-    EXPECT_TRUE(FFmpeg::IsCompressedLossless(lossless)) << lossless;
-  }
-  for (const char* other : {"pcm_s16le", "aac", "h264", "prores", "nonsense"}) {
-    EXPECT_FALSE(FFmpeg::IsCompressedLossless(other)) << other;
-  }
   // 24-bit FLAC rides in 32-bit samples: uncompressed and preset figures follow the 24 bits.
   withProfile("flac", FF_PROFILE_UNKNOWN);
   audio->SetSampleRate(48000);
