@@ -301,19 +301,15 @@ TEST(FFmpegStreamsTest, BadInputGivesNotesNotSettings) {
 // option constant stored under libavcodec's name.
 TEST(FFmpegStreamsTest, ContainerView) {
   Format context(avformat_alloc_context(), avformat_free_context);
-  AVStream* stream = avformat_new_stream(context.get(), nullptr);
-  stream->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
-  stream->codecpar->codec_id = AV_CODEC_ID_HEVC;
-  stream->codecpar->width = 1920;
-  stream->codecpar->height = 1080;
-  stream->codecpar->format = AV_PIX_FMT_YUV420P10LE;
-  stream->codecpar->field_order = AV_FIELD_TB;
-  stream->r_frame_rate = {30, 1};
-  stream->disposition = AV_DISPOSITION_DEFAULT | AV_DISPOSITION_FORCED;
-  av_dict_set(&stream->metadata, "title", "Phone", 0);
+  AVStream& stream = NewStream(*context, false);
+  stream.codecpar->field_order = AV_FIELD_TB;
+  stream.avg_frame_rate = {0, 0};
+  stream.r_frame_rate = {30, 1};
+  stream.disposition = AV_DISPOSITION_DEFAULT | AV_DISPOSITION_FORCED;
+  av_dict_set(&stream.metadata, "title", "Phone", 0);
   context->bit_rate = 9000000;
   av_display_rotation_set(reinterpret_cast<int32_t*>(av_stream_new_side_data(
-                              stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t))),
+                              &stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t))),
                           -90);
   const FFmpeg::StreamDescription described = FFmpeg::DescribeStream(*context, 0);
   const auto video = boost::dynamic_pointer_cast<Conf::IFormatCodecVideo>(described.description);
@@ -326,19 +322,16 @@ TEST(FFmpegStreamsTest, ContainerView) {
   EXPECT_EQ(metadata[FFmpeg::Keys::kDisposition].GetString(), "default+forced");
   EXPECT_EQ(metadata[FFmpeg::Keys::kTitle].GetString(), "Phone");
   EXPECT_EQ(metadata["field_order"].GetString(), "tb");
-  EXPECT_EQ(described.notes.size(), 2u);  // no pixel aspect, no average frame rate
+  EXPECT_EQ(described.notes.size(), 1u);  // no average frame rate
 
   // A second stream: the container's total is not this stream's alone; the language sits in
-  // the metadata beside the values without setters.
-  AVStream* audio = avformat_new_stream(context.get(), nullptr);
-  audio->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
-  audio->codecpar->codec_id = AV_CODEC_ID_FLAC;
-  audio->codecpar->bit_rate = 800000;
-  av_dict_set(&audio->metadata, "language", "eng", 0);
-  const auto described2 = FFmpeg::DescribeStream(*context, 1);
-  const auto flac = boost::dynamic_pointer_cast<Conf::IFormatCodecAudio>(described2.description);
-  EXPECT_EQ(flac->GetLanguage(), "eng");
-  EXPECT_EQ(FFmpeg::GetBitrateSource(*flac), FFmpeg::BitrateSource::kStream);
+  // the metadata beside the values without setters (it once dropped them).
+  AVStream& audio = NewStream(*context, true);
+  audio.codecpar->bit_rate = 800000;
+  av_dict_set(&audio.metadata, "language", "eng", 0);
+  const auto second = FFmpeg::DescribeStream(*context, 1).description;
+  EXPECT_EQ(boost::dynamic_pointer_cast<Conf::IFormatCodecAudio>(second)->GetLanguage(), "eng");
+  EXPECT_EQ(FFmpeg::GetBitrateSource(*second), FFmpeg::BitrateSource::kStream);
   EXPECT_FALSE(FFmpeg::DescribeStream(*context, 0).description->ExistsBitrate());
 }
 

@@ -181,7 +181,8 @@ std::string FieldOfError(const std::function<void()>& call) {
 }
 
 // Fields without a place in the interfaces are kept, typed, under the metadata; caps that do not
-// parse, are not fixed or hold a bad field are refused with the field named.
+// parse or hold a bad field are refused with the field named (caps not fixed and an avcC record
+// cut short are refused in the tool's transcript).
 TEST_F(GStreamerCapsTest, OtherFieldsAreKeptBadOnesNamed) {
   const auto kept = GStreamer::FromCapsString(
       "video/x-vp9, profile=(string)2, level=(int)41, interlaced=(boolean)true, "
@@ -199,11 +200,9 @@ TEST_F(GStreamerCapsTest, OtherFieldsAreKeptBadOnesNamed) {
       {"video/x-h264; video/x-h265", ""},
       {"ANY", ""},
       {"image/x-unknown", ""},
-      {"video/x-h264, width=(int)[ 1, 100 ]", "width"},
       {"video/x-h264, width=(string)wide, height=(int)5", "width"},
       {"video/x-h264, width=(int)-4, height=(int)5", "width"},
       {"video/x-h264, stream-format=(string)avc", "codec_data"},
-      {"video/x-h264, stream-format=(string)avc, codec_data=(buffer)0164", "codec_data"},
       {"video/x-h265, stream-format=(string)hvc1, codec_data=(buffer)02", "codec_data"},
       {"audio/mpeg, mpegversion=(int)4, stream-format=(string)raw, codec_data=(buffer)f8",
        "codec_data"},
