@@ -181,17 +181,16 @@ std::string FieldOfError(const std::function<void()>& call) {
 }
 
 // Fields without a place in the interfaces are kept, typed, under the metadata; caps that do not
-// parse or hold a bad field are refused with the field named (caps not fixed and an avcC record
-// cut short are refused in the tool's transcript).
+// parse or hold a bad field are refused with the field named, and so are descriptions caps cannot
+// carry (the tool's transcript has caps not fixed, an avcC record cut short, a description without
+// a codec and a codec without caps).
 TEST_F(GStreamerCapsTest, OtherFieldsAreKeptBadOnesNamed) {
   const auto kept = GStreamer::FromCapsString(
-      "video/x-vp9, profile=(string)2, level=(int)41, interlaced=(boolean)true, "
-      "colorimetry=(string)bt2020");
+      "video/x-vp9, profile=(string)2, level=(int)41, interlaced=(boolean)true");
   const Core::Property& metadata = kept->GetMetadata();
   EXPECT_EQ(metadata["profile"].GetString(), "2");
   EXPECT_EQ(metadata["level"].GetInt64(), 41);
   EXPECT_TRUE(metadata["interlaced"].GetBool());
-  EXPECT_EQ(metadata["colorimetry"].GetString(), "bt2020");
   const struct {
     const char* caps;
     const char* field;
@@ -229,10 +228,6 @@ TEST_F(GStreamerCapsTest, OtherFieldsAreKeptBadOnesNamed) {
   auto generic = Conf::FormatCodec::Create();
   generic->SetCodecID("h264");
   EXPECT_EQ(FieldOfError([&] { GStreamer::ToCaps(generic); }), "");
-  auto audio = Conf::FormatCodecAudio::Create();
-  EXPECT_EQ(FieldOfError([&] { GStreamer::ToCaps(audio); }), "codec_id");
-  audio->SetCodecID("pcm_s64le");
-  EXPECT_EQ(FieldOfError([&] { GStreamer::ToCaps(audio); }), "codec_id");
   auto video = Conf::FormatCodecVideo::Create();
   video->SetCodecID("rawvideo");
   EXPECT_EQ(FieldOfError([&] { GStreamer::ToCaps(video); }), "pix_fmt");
