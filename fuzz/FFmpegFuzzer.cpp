@@ -50,26 +50,18 @@ void Fill(AVCodecParameters& p, Input& in) {
   p.codec_tag = in.Take<std::uint32_t>();
   p.format = in.Take<std::int32_t>();
   p.bit_rate = in.Take<std::int64_t>();
-  p.bits_per_coded_sample = in.Take<std::int32_t>();
-  p.bits_per_raw_sample = in.Take<std::int32_t>();
-  p.profile = in.Take<std::int32_t>();
-  p.level = in.Take<std::int32_t>();
-  p.width = in.Take<std::int32_t>();
-  p.height = in.Take<std::int32_t>();
-  p.sample_aspect_ratio = {in.Take<std::int32_t>(), in.Take<std::int32_t>()};
+  for (int* field : {&p.bits_per_coded_sample, &p.bits_per_raw_sample, &p.profile, &p.level,
+                     &p.width, &p.height, &p.sample_aspect_ratio.num, &p.sample_aspect_ratio.den})
+    *field = in.Take<std::int32_t>();
   p.field_order = TakeEnum(in, AV_FIELD_UNKNOWN, static_cast<AVFieldOrder>(AV_FIELD_BT + 1));
   p.color_range = TakeEnum(in, AVCOL_RANGE_UNSPECIFIED, AVCOL_RANGE_NB);
   p.color_primaries = TakeEnum(in, AVCOL_PRI_RESERVED0, AVCOL_PRI_NB);
   p.color_trc = TakeEnum(in, AVCOL_TRC_RESERVED0, AVCOL_TRC_NB);
   p.color_space = TakeEnum(in, AVCOL_SPC_RGB, AVCOL_SPC_NB);
   p.chroma_location = TakeEnum(in, AVCHROMA_LOC_UNSPECIFIED, AVCHROMA_LOC_NB);
-  p.video_delay = in.Take<std::int32_t>();
-  p.sample_rate = in.Take<std::int32_t>();
-  p.block_align = in.Take<std::int32_t>();
-  p.frame_size = in.Take<std::int32_t>();
-  p.initial_padding = in.Take<std::int32_t>();
-  p.trailing_padding = in.Take<std::int32_t>();
-  p.seek_preroll = in.Take<std::int32_t>();
+  for (int* field : {&p.video_delay, &p.sample_rate, &p.block_align, &p.frame_size,
+                     &p.initial_padding, &p.trailing_padding, &p.seek_preroll})
+    *field = in.Take<std::int32_t>();
   // The channel layout's order and count as given; a custom order would need a map, which the
   // fields cannot point at safely, so it is read as ambisonic.
   const auto order = in.Take<std::uint8_t>() % 4;
@@ -100,10 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   AVStream* stream = avformat_new_stream(context.get(), nullptr);
   if (stream == nullptr) return 0;
   const std::uint8_t sideData = in.Take<std::uint8_t>();
-  stream->sample_aspect_ratio = {in.Take<std::int32_t>(), in.Take<std::int32_t>()};
-  stream->avg_frame_rate = {in.Take<std::int32_t>(), in.Take<std::int32_t>()};
-  stream->r_frame_rate = {in.Take<std::int32_t>(), in.Take<std::int32_t>()};
-  stream->time_base = {in.Take<std::int32_t>(), in.Take<std::int32_t>()};
+  for (AVRational* rational : {&stream->sample_aspect_ratio, &stream->avg_frame_rate,
+                               &stream->r_frame_rate, &stream->time_base})
+    *rational = {in.Take<std::int32_t>(), in.Take<std::int32_t>()};
   stream->duration = in.Take<std::int64_t>();
   stream->disposition = in.Take<std::int32_t>();
   context->duration = in.Take<std::int64_t>();
