@@ -46,15 +46,13 @@ boost::intrusive_ptr<Conf::IFormatCodec> Make(const std::string& codecId, const 
   return codec;
 }
 
+// Strings the streams test cannot compare: libavformat's DASH muxer writes HEVC's sample entry
+// alone, and the streams come from one encoder each (the usual H.264, VP9, AV1, AAC and E-AC-3
+// strings are compared there).
 TEST(CodecStringTest, StringsOfKnownRecords) {
-  EXPECT_EQ(CodecString::GetCodecString(Make("h264", kAvcC)), "avc1.640028");
   EXPECT_EQ(CodecString::GetCodecString(Make("hevc", kHvcC)), "hvc1.1.6.L120.90");
-  EXPECT_EQ(CodecString::GetCodecString(Make("vp9", kVpcC)), "vp09.00.41.08");
-  EXPECT_EQ(CodecString::GetCodecString(Make("av1", kAv1C)), "av01.0.08M.08");
-  EXPECT_EQ(CodecString::GetCodecString(Make<Audio>("aac", kAacLc)), "mp4a.40.2");
   EXPECT_EQ(CodecString::GetCodecString(Make<Audio>("aac", kHeAac)), "mp4a.40.5");
   EXPECT_EQ(CodecString::GetCodecString(Make<Audio>("aac_he_v2")), "mp4a.40.29");
-  EXPECT_EQ(CodecString::GetCodecString(Make<Audio>("eac3")), "ec-3");
   // Parameter sets in an Annex B byte stream, the picture parameter set first.
   const Bytes annexB = {0, 0, 1, 0x68, 0xEE, 0, 0, 0, 1, 0x67, 0x4D, 0x40, 0x1F, 0xAB};
   EXPECT_EQ(CodecString::GetCodecString(Make("h264", annexB)), "avc1.4d401f");

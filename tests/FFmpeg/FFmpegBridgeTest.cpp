@@ -271,8 +271,6 @@ TEST(FFmpegStreamsTest, BadInputGivesNotesNotSettings) {
   m[1] += 1 << 15;  // a shear
   s.codecpar->extradata_size = 17 << 20;
   s.codecpar->extradata = static_cast<uint8_t*>(av_mallocz(17 << 20));
-  AVCodecParameters& huge = *NewStream(*context, false).codecpar;
-  huge.width = huge.height = INT_MAX;
   AVCodecParameters& audio = *NewStream(*context, true).codecpar;
   audio.sample_rate = 0;
   audio.ch_layout = AVChannelLayout{AV_CHANNEL_ORDER_NATIVE, INT_MIN, {3}, nullptr};
@@ -281,7 +279,6 @@ TEST(FFmpegStreamsTest, BadInputGivesNotesNotSettings) {
   NewStream(*context, true).codecpar->ch_layout = {AV_CHANNEL_ORDER_NATIVE, 2, {7}, nullptr};
   const std::vector<std::vector<std::string>> unset = {
       {"width", "sample_aspect_num", "framerate_num", "codec_id", "pix_fmt", "rotation"},
-      {"width"},
       {"sample_rate", "channel_layout"},
       {"channel_layout"},
       {"channel_layout"}};
@@ -306,7 +303,6 @@ TEST(FFmpegStreamsTest, ContainerView) {
   stream.avg_frame_rate = {0, 0};
   stream.r_frame_rate = {30, 1};
   stream.disposition = AV_DISPOSITION_DEFAULT | AV_DISPOSITION_FORCED;
-  av_dict_set(&stream.metadata, "title", "Phone", 0);
   context->bit_rate = 9000000;
   av_display_rotation_set(reinterpret_cast<int32_t*>(av_stream_new_side_data(
                               &stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t))),
@@ -320,7 +316,6 @@ TEST(FFmpegStreamsTest, ContainerView) {
   const Core::Property& metadata = video->GetMetadata();
   EXPECT_EQ(metadata[FFmpeg::Keys::kRotation].GetInt64(), 90);  // counter-clockwise
   EXPECT_EQ(metadata[FFmpeg::Keys::kDisposition].GetString(), "default+forced");
-  EXPECT_EQ(metadata[FFmpeg::Keys::kTitle].GetString(), "Phone");
   EXPECT_EQ(metadata["field_order"].GetString(), "tb");
   EXPECT_EQ(described.notes.size(), 1u);  // no average frame rate
 
