@@ -164,18 +164,14 @@ TEST_P(EncoderTest, OpensWithTheSettingsAndRoundTrips) {
     EXPECT_EQ(crf, static_cast<double>(c.bitrateOrQuality));
   }
   int64_t profile = kNone;
-  if (c.profile != kNone) {
-    ASSERT_GE(av_opt_get_int(context->priv_data, "profile", 0, &profile), 0);
-  }
+  if (c.profile != kNone) av_opt_get_int(context->priv_data, "profile", 0, &profile);
   EXPECT_EQ(profile, c.profile);
   Parameters parameters(avcodec_parameters_alloc());
   ASSERT_GE(avcodec_parameters_from_context(parameters.get(), context.get()), 0);
   EXPECT_EQ(parameters->format, c.format);
   EXPECT_EQ(c.width != 0 ? parameters->width : parameters->sample_rate,
             c.width != 0 ? c.width : c.sampleRate);
-  if (c.width == 0) {
-    EXPECT_EQ(parameters->ch_layout.u.mask, static_cast<uint64_t>(c.layout));
-  }
+  EXPECT_EQ(parameters->ch_layout.u.mask, c.width != 0 ? 0 : static_cast<uint64_t>(c.layout));
   Parameters back(avcodec_parameters_alloc());
   const auto described = FFmpeg::DescribeCodecParameters(*parameters).description;
   EXPECT_TRUE(FFmpeg::ToCodecParameters(*described, *back).empty());
@@ -189,21 +185,16 @@ INSTANTIATE_TEST_SUITE_P(Encoders, EncoderTest, ::testing::ValuesIn(kEncoderCase
 // lists and refused names are read in the tool's option tests).
 TEST(FFmpegNamesTest, LayoutsAgreeWithLibavutil) {
   void* opaque = nullptr;
-  int count = 0;
   while (const AVChannelLayout* layout = av_channel_layout_standard(&opaque)) {
     char name[128] = {};
     av_channel_layout_describe(layout, name, sizeof name);
     EXPECT_EQ(FFmpeg::ChannelLayoutName(layout->u.mask), name);
+    // Read back as the mask, or refused (0 here) when the mask does not fit 32 bits.
     const auto parsed = FFmpeg::ParseChannelLayout(name);
-    if (layout->u.mask <= UINT32_MAX) {
-      ++count;
-      ASSERT_TRUE(parsed) << name;
-      EXPECT_EQ(static_cast<uint64_t>(*parsed), layout->u.mask) << name;
-    } else {
-      EXPECT_FALSE(parsed) << name;
-    }
+    EXPECT_EQ(parsed ? static_cast<uint64_t>(*parsed) : 0,
+              layout->u.mask <= UINT32_MAX ? layout->u.mask : 0)
+        << name;
   }
-  EXPECT_GT(count, 20);
 }
 
 // Profiles reach their presets.

@@ -23,8 +23,6 @@ namespace {
 
 using namespace Tarvek;
 using Conf::IFormatCodec;
-using Conf::IFormatCodecAudio;
-using Conf::IFormatCodecVideo;
 
 class GStreamerCapsTest : public ::testing::Test {
  protected:
