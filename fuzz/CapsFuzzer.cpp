@@ -41,10 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;  // read, but not writable (a size beyond GStreamer's range, say)
   }
   const auto back = GStreamer::FromCapsString(again);
-  if (!back->Compare(description)) {
-    description->PrintContent();
-    back->PrintContent();
-    Broken("the description changed on its way through caps");
-  }
+  if (!back->Compare(description)) Broken("the description changed on its way through caps");
   return 0;
 }

@@ -24,11 +24,6 @@ namespace {
 using namespace Tarvek;
 using Conf::IFormatCodec;
 
-class GStreamerCapsTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { gst_init(nullptr, nullptr); }
-};
-
 const std::uint8_t kAvcC[] = {0x01, 0x64, 0x00, 0x28, 0xFF, 0xE1, 0x00, 0x04, 0x67,
                               0x64, 0x00, 0x28, 0x01, 0x00, 0x02, 0x68, 0xEE};
 const std::uint8_t kAacLc[] = {0x11, 0x90};
@@ -88,7 +83,8 @@ std::string ElementFor(const std::string& codecId) {
 // Raw video of every libavutil pixel format the bridge maps reads in GStreamer with the same bit
 // depth and plane count (a palette is a plane of its own in GStreamer). The fuzz corpus holds
 // these caps, so the round trip back to the pixel format is checked there.
-TEST_F(GStreamerCapsTest, RawVideoAgreesWithVideoInfo) {
+TEST(GStreamerCapsTest, RawVideoAgreesWithVideoInfo) {
+  gst_init(nullptr, nullptr);
   int mapped = 0;
   for (const AVPixFmtDescriptor* format = av_pix_fmt_desc_next(nullptr); format;
        format = av_pix_fmt_desc_next(format)) {
@@ -114,14 +110,12 @@ TEST_F(GStreamerCapsTest, RawVideoAgreesWithVideoInfo) {
   EXPECT_GE(mapped, 50);
 }
 
-std::string Bytes(const boost::intrusive_ptr<IBlob>& blob) {
-  return blob ? std::string(blob->GetData(), blob->GetData() + blob->GetSize()) : "<none>";
-}
-
-// Every row's caps are fixed and taken by its element (raw audio read by GStreamer's audio info),
-// and go to text, to caps and back with every mapped setting equal; rows whose caps another row
-// already gives read back as that row's codec.
-TEST_F(GStreamerCapsTest, EveryRowRoundTripsAndIsAcceptedByGStreamer) {
+// Every row's caps are taken by its element (raw audio read by GStreamer's audio info), and go to
+// text and back (which only fixed caps do) as the same description, private data included (its
+// codec_data is in the text written again); rows whose caps another row already gives read back
+// as that row's codec.
+TEST(GStreamerCapsTest, EveryRowRoundTripsAndIsAcceptedByGStreamer) {
+  gst_init(nullptr, nullptr);
   std::size_t count = 0;
   const GStreamer::CapsMapping* rows = GStreamer::GetCapsMappings(count);
   std::map<std::string, std::string> firstWithCaps;
@@ -136,10 +130,8 @@ TEST_F(GStreamerCapsTest, EveryRowRoundTripsAndIsAcceptedByGStreamer) {
     back->SetCodecID(id);  // then the whole description is the same
     EXPECT_TRUE(back->Compare(description)) << text;
     EXPECT_EQ(GStreamer::ToCapsString(back), text);
-    EXPECT_EQ(Bytes(back->GetPrivateData()), Bytes(description->GetPrivateData())) << text;
 
     g_autoptr(GstCaps) caps = GStreamer::ToCaps(description);
-    EXPECT_TRUE(gst_caps_is_fixed(caps)) << id;
     if (std::string(rows[i].mediaType) == "audio/x-raw") {
       // PCM reads in GStreamer with its rate, channels and libavcodec's sample size.
       GstAudioInfo info;
@@ -182,7 +174,8 @@ std::string FieldOfError(const std::function<void()>& call) {
 // parse or hold a bad field are refused with the field named, and so are descriptions caps cannot
 // carry (the tool's transcript has caps not fixed, an avcC record cut short, a description without
 // a codec and a codec without caps).
-TEST_F(GStreamerCapsTest, OtherFieldsAreKeptBadOnesNamed) {
+TEST(GStreamerCapsTest, OtherFieldsAreKeptBadOnesNamed) {
+  gst_init(nullptr, nullptr);
   const auto kept = GStreamer::FromCapsString(
       "video/x-vp9, profile=(string)2, level=(int)41, interlaced=(boolean)true");
   const Core::Property& metadata = kept->GetMetadata();

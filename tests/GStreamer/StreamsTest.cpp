@@ -25,14 +25,13 @@ TEST(CodecStringStreamsTest, AgreeWithDashManifest) {
   for (const char* codec : {"h264", "hevc", "vp9", "av1", "aac", "opus", "flac", "ac3", "eac3"}) {
     const fs::path manifest = media / codec / "stream.mpd";
     if (!fs::exists(manifest)) continue;  // no encoder for it in this libavcodec
-    SCOPED_TRACE(codec);
     std::ifstream in(manifest);
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::smatch found;
-    ASSERT_TRUE(std::regex_search(text, found, std::regex("codecs=\"([^\"]*)\"")));
+    ASSERT_TRUE(std::regex_search(text, found, std::regex("codecs=\"([^\"]*)\""))) << codec;
     // The stream as libavformat's DASH reader gives it, described by the FFmpeg bridge.
     AVFormatContext* input = nullptr;
-    ASSERT_GE(avformat_open_input(&input, manifest.c_str(), nullptr, nullptr), 0);
+    ASSERT_GE(avformat_open_input(&input, manifest.c_str(), nullptr, nullptr), 0) << codec;
     avformat_find_stream_info(input, nullptr);
     const std::string ours =
         CodecString::GetCodecString(FFmpeg::DescribeStream(*input, 0).description);
