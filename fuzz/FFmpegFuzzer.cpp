@@ -102,9 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if ((sideData & 1) != 0) {
     // A display matrix of any length up to nine entries, with any values.
     const std::size_t bytes = (sideData >> 1) % 37;
-    if (auto* matrix = av_stream_new_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, bytes)) {
-      for (std::size_t i = 0; i < bytes; ++i) matrix[i] = in.Take<std::uint8_t>();
-    }
+    auto* matrix = av_stream_new_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, bytes);
+    for (std::size_t i = 0; matrix && i < bytes; ++i) matrix[i] = in.Take<std::uint8_t>();
   }
   if ((sideData & 0x80) != 0) {
     const std::string bps = std::to_string(in.Take<std::int64_t>());
@@ -112,17 +111,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Fill(*stream->codecpar, in);
 
-  const Tarvek::FFmpeg::StreamDescription fromStream = Tarvek::FFmpeg::DescribeStream(*context, 0);
-  const Tarvek::FFmpeg::StreamDescription fromParameters =
-      Tarvek::FFmpeg::DescribeCodecParameters(*stream->codecpar);
+  using namespace Tarvek::FFmpeg;
+  const StreamDescription fromStream = DescribeStream(*context, 0);
+  const StreamDescription fromParameters = DescribeCodecParameters(*stream->codecpar);
   if (!fromStream.description || !fromParameters.description) Broken("no description");
-  Tarvek::FFmpeg::MakeEncoderSettings(*fromStream.description);
-  Tarvek::FFmpeg::PresetCodecID(*fromStream.description);
-  Tarvek::FFmpeg::UncompressedBitrate(*fromStream.description);
+  MakeEncoderSettings(*fromStream.description);
+  PresetCodecID(*fromStream.description);
+  UncompressedBitrate(*fromStream.description);
 
   AVCodecParameters* back = avcodec_parameters_alloc();
-  Tarvek::FFmpeg::ToCodecParameters(*fromParameters.description, *back);
-  const Tarvek::FFmpeg::StreamDescription again = Tarvek::FFmpeg::DescribeCodecParameters(*back);
+  ToCodecParameters(*fromParameters.description, *back);
+  const StreamDescription again = DescribeCodecParameters(*back);
   avcodec_parameters_free(&back);
   if (fromParameters.description->GetCodecType() >= 0 &&
       !fromParameters.description->Compare(again.description)) {

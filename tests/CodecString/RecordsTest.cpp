@@ -1,7 +1,6 @@
 // The record readers and the codec strings made from them: the strings of known records, and
 // every record cut short or lying about its lengths refused with the part named.
 #include <Tarvek/CodecString/CodecString.h>
-#include <Tarvek/Conf/Formats/FormatCodecAudio.h>
 #include <Tarvek/Conf/Formats/FormatCodecVideo.h>
 #include <gtest/gtest.h>
 
@@ -35,12 +34,10 @@ std::string Error(const std::function<void()>& call) {
   return "";
 }
 
-using Audio = Conf::FormatCodecAudio;
-
-// A description of the codec with the private data; video unless told.
-template <class Format = Conf::FormatCodecVideo>
+// A description of the codec with the private data: the readers go by the codec identifier
+// alone, so a video description serves every codec.
 boost::intrusive_ptr<Conf::IFormatCodec> Make(const std::string& codecId, const Bytes& data = {}) {
-  auto codec = Format::Create();
+  auto codec = Conf::FormatCodecVideo::Create();
   codec->SetCodecID(codecId);
   if (!data.empty()) codec->SetPrivateData(CreateBlob(data.data(), data.size()));
   return codec;
@@ -51,8 +48,8 @@ boost::intrusive_ptr<Conf::IFormatCodec> Make(const std::string& codecId, const 
 // strings are compared there).
 TEST(CodecStringTest, StringsOfKnownRecords) {
   EXPECT_EQ(CodecString::GetCodecString(Make("hevc", kHvcC)), "hvc1.1.6.L120.90");
-  EXPECT_EQ(CodecString::GetCodecString(Make<Audio>("aac", kHeAac)), "mp4a.40.5");
-  EXPECT_EQ(CodecString::GetCodecString(Make<Audio>("aac_he_v2")), "mp4a.40.29");
+  EXPECT_EQ(CodecString::GetCodecString(Make("aac", kHeAac)), "mp4a.40.5");
+  EXPECT_EQ(CodecString::GetCodecString(Make("aac_he_v2")), "mp4a.40.29");
   // Parameter sets in an Annex B byte stream, the picture parameter set first.
   const Bytes annexB = {0, 0, 1, 0x68, 0xEE, 0, 0, 0, 1, 0x67, 0x4D, 0x40, 0x1F, 0xAB};
   EXPECT_EQ(CodecString::GetCodecString(Make("h264", annexB)), "avc1.4d401f");
@@ -87,9 +84,9 @@ TEST(CodecStringTest, MissingPartsAreNamed) {
   EXPECT_EQ(Error([] { CodecString::GetCodecString(Make("vp9")); }),
             "vp9: the codec string needs a vpcC record in the private data, or the pixel format "
             "(pix_fmt)");
-  EXPECT_EQ(Error([] { CodecString::GetCodecString(Make<Audio>("pcm_s16le")); }),
+  EXPECT_EQ(Error([] { CodecString::GetCodecString(Make("pcm_s16le")); }),
             "codec pcm_s16le has no streaming codec string");
-  EXPECT_EQ(Error([] { CodecString::GetCodecString(Make<Audio>("")); }),
+  EXPECT_EQ(Error([] { CodecString::GetCodecString(Make("")); }),
             "codec  has no streaming codec string");
   EXPECT_EQ(Error([] { CodecString::GetCodecString(Conf::FormatCodecVideo::Create()); }),
             "the codec string needs the codec identifier (codec_id)");
@@ -103,7 +100,6 @@ TEST(CodecStringTest, TruncatedAndLyingRecordsAreRefused) {
                                                            {"aac", &kAacLc}, {"aac", &kHeAac}};
   for (const auto& [codecId, record] : kRecords) {
     for (std::size_t size = 1; size < record->size(); ++size) {
-      // The readers go by the codec identifier alone.
       const auto cut = Make(codecId, Bytes(record->begin(), record->begin() + size));
       const std::string error = Error([&] { CodecString::GetCodecString(cut); });
       EXPECT_NE(error.find("truncated"), std::string::npos)

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 
 extern "C" {
@@ -27,8 +26,8 @@ TEST(CodecStringStreamsTest, AgreeWithDashManifest) {
     if (!fs::exists(manifest)) continue;  // no encoder for it in this libavcodec
     std::ifstream in(manifest);
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::smatch found;
-    ASSERT_TRUE(std::regex_search(text, found, std::regex("codecs=\"([^\"]*)\""))) << codec;
+    const std::size_t at = text.find("codecs=\"") + 8;
+    const std::string dash = text.substr(at, text.find('"', at) - at);
     // The stream as libavformat's DASH reader gives it, described by the FFmpeg bridge.
     AVFormatContext* input = nullptr;
     ASSERT_GE(avformat_open_input(&input, manifest.c_str(), nullptr, nullptr), 0) << codec;
@@ -36,12 +35,12 @@ TEST(CodecStringStreamsTest, AgreeWithDashManifest) {
     const std::string ours =
         CodecString::GetCodecString(FFmpeg::DescribeStream(*input, 0).description);
     avformat_close_input(&input);
-    if (found[1] == "flac")
+    if (dash == "flac")
       EXPECT_EQ(ours, "fLaC");  // the muxer writes WebM's name; MP4's sample entry is fLaC
     else if (std::string(codec) == "hevc")  // the muxer writes the sample entry alone
-      EXPECT_EQ(ours.substr(0, ours.find('.')), found[1]) << ours;
+      EXPECT_EQ(ours.substr(0, ours.find('.')), dash) << ours;
     else
-      EXPECT_EQ(ours, found[1]);
+      EXPECT_EQ(ours, dash);
     ++compared;
   }
   if (compared == 0) GTEST_SKIP() << "no stream in " << media;
