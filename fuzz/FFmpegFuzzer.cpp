@@ -90,7 +90,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::unique_ptr<AVFormatContext, decltype(&avformat_free_context)> context(
       avformat_alloc_context(), avformat_free_context);
   AVStream* stream = avformat_new_stream(context.get(), nullptr);
-  if (stream == nullptr) return 0;
   const std::uint8_t sideData = in.Take<std::uint8_t>();
   for (AVRational* rational : {&stream->sample_aspect_ratio, &stream->avg_frame_rate,
                                &stream->r_frame_rate, &stream->time_base})

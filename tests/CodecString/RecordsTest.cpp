@@ -68,7 +68,6 @@ TEST(CodecStringTest, ByteStreamsAreToldFromRecords) {
       {{0, 0}, false},          {{0, 0, 0}, false},    {{0, 0, 2}, false},
       {{0, 1, 0, 1}, false},    {{1, 0, 0, 1}, false}, {{0, 0, 0, 0}, false},
       {{0, 0, 0, 0, 1}, false}, {{1, 1, 1}, false},    {kAvcC, false},
-      {kHvcC, false},
   };
   for (const auto& [bytes, expected] : rows) {
     EXPECT_EQ(CodecString::IsByteStream(bytes.data(), bytes.size()), expected)

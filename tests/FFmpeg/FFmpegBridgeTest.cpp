@@ -141,7 +141,6 @@ TEST_P(EncoderTest, OpensWithTheSettingsAndRoundTrips) {
   const auto description = Describe(c);
   const FFmpeg::EncoderSettings settings = FFmpeg::MakeEncoderSettings(*description);
   if (settings.encoder.empty()) GTEST_SKIP() << "no encoder for " << c.codecId << " compiled in";
-  SCOPED_TRACE(settings.encoder);
   EXPECT_EQ(settings.unconsumed, std::vector<std::string>{"no_such_option=7"});
   EXPECT_EQ(settings.arguments.at(1), settings.encoder);
   const AVCodec* encoder = avcodec_find_encoder_by_name(settings.encoder.c_str());
@@ -200,10 +199,11 @@ TEST(FFmpegNamesTest, LayoutsAgreeWithLibavutil) {
 // Profiles reach their presets.
 TEST(FFmpegNamesTest, PresetsAndLosslessRatios) {
   auto audio = Conf::FormatCodecAudio::Create();
-  const auto withProfile = [&](const char* id, long long profile) {
+  const auto withProfile = [&](const char* id, long long profile, long long bits = 0) {
     audio->SetCodecID(id);
     Core::Property metadata("metadata");
     metadata.SetChildT<long long>(FFmpeg::Keys::kProfile, profile);
+    if (bits != 0) metadata.SetChildT<long long>(FFmpeg::Keys::kBitsPerRawSample, bits);
     audio->SetMetadata(metadata);
     return FFmpeg::PresetCodecID(*audio);
   };
@@ -218,9 +218,7 @@ TEST(FFmpegNamesTest, PresetsAndLosslessRatios) {
   audio->SetChannelLayout(kStereo);
   audio->SetSampleFormat(AV_SAMPLE_FMT_S32);
   const FFmpeg::PresetBitrates at32 = FFmpeg::PresetRange(*audio);
-  Core::Property metadata("metadata");
-  metadata.SetChildT<long long>(FFmpeg::Keys::kBitsPerRawSample, 24);
-  audio->SetMetadata(metadata);
+  withProfile("flac", FF_PROFILE_UNKNOWN, 24);
   EXPECT_EQ(FFmpeg::UncompressedBitrate(*audio), 48000 * 2 * 24);
   EXPECT_EQ(FFmpeg::PresetRange(*audio).maximum, at32.maximum / 32 * 24);
 }
