@@ -8,15 +8,6 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
-
-[[noreturn]] void Broken(const char* what) {
-  std::fprintf(stderr, "CapsFuzzer: %s\n", what);
-  std::abort();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gst_init(nullptr, nullptr);
   // GStreamer's registry and caches live until gst_deinit; freed at exit, they are no leak.
@@ -41,6 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;  // read, but not writable (a size beyond GStreamer's range, say)
   }
   const auto back = GStreamer::FromCapsString(again);
-  if (!back->Compare(description)) Broken("the description changed on its way through caps");
+  if (!back->Compare(description)) {
+    std::fprintf(stderr, "CapsFuzzer: the description changed on its way through caps\n");
+    std::abort();
+  }
   return 0;
 }
