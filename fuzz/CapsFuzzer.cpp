@@ -1,5 +1,5 @@
 // libFuzzer target over caps text: FromCapsString refuses a text with a CapsError or gives a
-// description whose caps read back as the same description.
+// description whose caps read back as the same description, but for the metadata.
 #include <Tarvek/GStreamer/Caps.h>
 
 #include <cstddef>
@@ -32,6 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;  // read, but not writable (a size beyond GStreamer's range, say)
   }
   const auto back = GStreamer::FromCapsString(again);
+  // Fields kept under the metadata are read, not written: the rest must be the same.
+  back->SetMetadata(description->GetMetadata());
   if (!back->Compare(description)) {
     std::fprintf(stderr, "CapsFuzzer: the description changed on its way through caps\n");
     std::abort();
