@@ -283,8 +283,8 @@ TEST(FFmpegStreamsTest, BadInputGivesNotesNotSettings) {
   EXPECT_FALSE(FFmpeg::DescribeStream(*context, 0).description->GetPrivateData());
 }
 
-// A rotated picture, the r_frame_rate fallback, the container's bitrate for a lone stream and an
-// option constant stored under libavcodec's name.
+// A rotated picture, the r_frame_rate fallback, the container's bitrate for a lone stream, the
+// title and an option constant stored under libavcodec's name.
 TEST(FFmpegStreamsTest, ContainerView) {
   Format context(avformat_alloc_context(), avformat_free_context);
   AVStream& stream = NewStream(*context, false);
@@ -292,6 +292,7 @@ TEST(FFmpegStreamsTest, ContainerView) {
   stream.avg_frame_rate = {0, 0};
   stream.r_frame_rate = {30, 1};
   stream.disposition = AV_DISPOSITION_DEFAULT | AV_DISPOSITION_FORCED;
+  av_dict_set(&stream.metadata, "title", "Phone", 0);
   context->bit_rate = 9000000;
   av_display_rotation_set(reinterpret_cast<int32_t*>(av_stream_new_side_data(
                               &stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t))),
@@ -305,6 +306,7 @@ TEST(FFmpegStreamsTest, ContainerView) {
   const Core::Property& metadata = video->GetMetadata();
   EXPECT_EQ(metadata[FFmpeg::Keys::kRotation].GetInt64(), 90);  // counter-clockwise
   EXPECT_EQ(metadata[FFmpeg::Keys::kDisposition].GetString(), "default+forced");
+  EXPECT_EQ(metadata[FFmpeg::Keys::kTitle].GetString(), "Phone");
   EXPECT_EQ(metadata["field_order"].GetString(), "tb");
   EXPECT_EQ(described.notes.size(), 1u);  // no average frame rate
 

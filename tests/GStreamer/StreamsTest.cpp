@@ -35,12 +35,10 @@ TEST(CodecStringStreamsTest, AgreeWithDashManifest) {
     const std::string ours =
         CodecString::GetCodecString(FFmpeg::DescribeStream(*input, 0).description);
     avformat_close_input(&input);
-    if (dash == "flac")
-      EXPECT_EQ(ours, "fLaC");  // the muxer writes WebM's name; MP4's sample entry is fLaC
-    else if (std::string(codec) == "hevc")  // the muxer writes the sample entry alone
-      EXPECT_EQ(ours.substr(0, ours.find('.')), dash) << ours;
-    else
-      EXPECT_EQ(ours, dash);
+    // The muxer writes WebM's name for FLAC (MP4's sample entry is fLaC), and HEVC's sample entry
+    // alone.
+    const std::string entry = std::string(codec) == "hevc" ? ours.substr(0, ours.find('.')) : ours;
+    EXPECT_EQ(entry, dash == "flac" ? "fLaC" : dash) << ours;
     ++compared;
   }
   if (compared == 0) GTEST_SKIP() << "no stream in " << media;
