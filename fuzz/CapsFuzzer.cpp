@@ -1,7 +1,5 @@
 // libFuzzer target over caps text: FromCapsString refuses a text with a CapsError or gives a
-// description whose caps read back as the same codec, width and channel layout.
-#include <Tarvek/Conf/Interfaces/IFormatCodecAudio.h>
-#include <Tarvek/Conf/Interfaces/IFormatCodecVideo.h>
+// description whose caps read back as the same description, but for the metadata.
 #include <Tarvek/GStreamer/Caps.h>
 
 #include <cstddef>
@@ -9,15 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-namespace {
-
-[[noreturn]] void Broken(const char* what) {
-  std::fprintf(stderr, "CapsFuzzer: %s\n", what);
-  std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gst_init(nullptr, nullptr);
@@ -43,15 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;  // read, but not writable (a size beyond GStreamer's range, say)
   }
   const auto back = GStreamer::FromCapsString(again);
-  if (back->GetCodecID() != description->GetCodecID()) Broken("the codec changed");
-  auto video = boost::dynamic_pointer_cast<Conf::IFormatCodecVideo>(description);
-  auto videoBack = boost::dynamic_pointer_cast<Conf::IFormatCodecVideo>(back);
-  if (video && video->ExistsWidth() && videoBack->GetWidth() != video->GetWidth())
-    Broken("the width changed");
-  auto audio = boost::dynamic_pointer_cast<Conf::IFormatCodecAudio>(description);
-  auto audioBack = boost::dynamic_pointer_cast<Conf::IFormatCodecAudio>(back);
-  if (audio && audio->ExistsChannelLayout() &&
-      audioBack->GetChannelLayout() != audio->GetChannelLayout())
-    Broken("the channel layout changed");
+  // Fields kept under the metadata are read, not written: the rest must be the same.
+  back->SetMetadata(description->GetMetadata());
+  if (!back->Compare(description)) {
+    std::fprintf(stderr, "CapsFuzzer: the description changed on its way through caps\n");
+    std::abort();
+  }
   return 0;
 }

@@ -1,7 +1,6 @@
 // libFuzzer target over the codec configuration record readers: the first byte chooses the codec,
 // the rest is the private data; every input gives a codec string or a CodecStringError.
 #include <Tarvek/CodecString/CodecString.h>
-#include <Tarvek/Conf/Formats/FormatCodecAudio.h>
 #include <Tarvek/Conf/Formats/FormatCodecVideo.h>
 
 #include <cstddef>
@@ -15,15 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char* codec = kCodecs[data[0] % (sizeof kCodecs / sizeof kCodecs[0])];
   // An exact copy of the record, so the sanitizer sees any read past its end.
   const std::vector<std::uint8_t> record(data + 1, data + size);
-  boost::intrusive_ptr<Conf::IFormatCodec> description;
-  if (std::string(codec) == "aac") {
-    description = Conf::FormatCodecAudio::Create();
-  } else {
-    auto video = Conf::FormatCodecVideo::Create();
-    video->InitByPixelAspect(1920, 1080, 1, 1);
-    video->SetPixelFormat(AV_PIX_FMT_YUV420P);
-    description = video;
-  }
+  // A video description for every codec: the readers go by the codec identifier alone, and VP9
+  // without a record falls back on the picture.
+  auto description = Conf::FormatCodecVideo::Create();
+  description->InitByPixelAspect(1920, 1080, 1, 1);
+  description->SetPixelFormat(AV_PIX_FMT_YUV420P);
   description->SetCodecID(codec);
   description->SetPrivateData(CreateBlob(record.data(), record.size()));
   try {

@@ -22,30 +22,18 @@ extern "C" {
 namespace {
 
 // Reads the input front to back; past its end every value is zero.
-class Input {
- public:
-  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+struct Input {
+  const std::uint8_t* data;
+  std::size_t size;
   template <class T>
   T Take() {
     T value{};
-    const std::size_t n = std::min(sizeof value, size_);
-    std::memcpy(&value, data_, n);
-    data_ += n;
-    size_ -= n;
+    const std::size_t n = std::min(sizeof value, size);
+    std::memcpy(&value, data, n);
+    data += n;
+    size -= n;
     return value;
   }
-  std::size_t Left() const { return size_; }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-};
-
-struct FormatFree {
-  void operator()(AVFormatContext* c) const { avformat_free_context(c); }
-};
-struct ParametersFree {
-  void operator()(AVCodecParameters* p) const { avcodec_parameters_free(&p); }
 };
 
 // A byte read as a value from `first` to `last`: every named value of the enumeration and one past
@@ -62,26 +50,18 @@ void Fill(AVCodecParameters& p, Input& in) {
   p.codec_tag = in.Take<std::uint32_t>();
   p.format = in.Take<std::int32_t>();
   p.bit_rate = in.Take<std::int64_t>();
-  p.bits_per_coded_sample = in.Take<std::int32_t>();
-  p.bits_per_raw_sample = in.Take<std::int32_t>();
-  p.profile = in.Take<std::int32_t>();
-  p.level = in.Take<std::int32_t>();
-  p.width = in.Take<std::int32_t>();
-  p.height = in.Take<std::int32_t>();
-  p.sample_aspect_ratio = {in.Take<std::int32_t>(), in.Take<std::int32_t>()};
+  for (int* field : {&p.bits_per_coded_sample, &p.bits_per_raw_sample, &p.profile, &p.level,
+                     &p.width, &p.height, &p.sample_aspect_ratio.num, &p.sample_aspect_ratio.den})
+    *field = in.Take<std::int32_t>();
   p.field_order = TakeEnum(in, AV_FIELD_UNKNOWN, static_cast<AVFieldOrder>(AV_FIELD_BT + 1));
   p.color_range = TakeEnum(in, AVCOL_RANGE_UNSPECIFIED, AVCOL_RANGE_NB);
   p.color_primaries = TakeEnum(in, AVCOL_PRI_RESERVED0, AVCOL_PRI_NB);
   p.color_trc = TakeEnum(in, AVCOL_TRC_RESERVED0, AVCOL_TRC_NB);
   p.color_space = TakeEnum(in, AVCOL_SPC_RGB, AVCOL_SPC_NB);
   p.chroma_location = TakeEnum(in, AVCHROMA_LOC_UNSPECIFIED, AVCHROMA_LOC_NB);
-  p.video_delay = in.Take<std::int32_t>();
-  p.sample_rate = in.Take<std::int32_t>();
-  p.block_align = in.Take<std::int32_t>();
-  p.frame_size = in.Take<std::int32_t>();
-  p.initial_padding = in.Take<std::int32_t>();
-  p.trailing_padding = in.Take<std::int32_t>();
-  p.seek_preroll = in.Take<std::int32_t>();
+  for (int* field : {&p.video_delay, &p.sample_rate, &p.block_align, &p.frame_size,
+                     &p.initial_padding, &p.trailing_padding, &p.seek_preroll})
+    *field = in.Take<std::int32_t>();
   // The channel layout's order and count as given; a custom order would need a map, which the
   // fields cannot point at safely, so it is read as ambisonic.
   const auto order = in.Take<std::uint8_t>() % 4;
@@ -89,7 +69,7 @@ void Fill(AVCodecParameters& p, Input& in) {
                                                        : static_cast<AVChannelOrder>(order);
   p.ch_layout.nb_channels = in.Take<std::int32_t>();
   p.ch_layout.u.mask = in.Take<std::uint64_t>();
-  const std::size_t extradata = std::min<std::size_t>(in.Take<std::uint16_t>(), in.Left());
+  const std::size_t extradata = std::min<std::size_t>(in.Take<std::uint16_t>(), in.size);
   if (extradata > 0) {
     p.extradata = static_cast<std::uint8_t*>(av_mallocz(extradata + AV_INPUT_BUFFER_PADDING_SIZE));
     for (std::size_t i = 0; i < extradata; ++i) p.extradata[i] = in.Take<std::uint8_t>();
@@ -106,15 +86,14 @@ void Fill(AVCodecParameters& p, Input& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   av_log_set_level(AV_LOG_QUIET);
-  Input in(data, size);
-  std::unique_ptr<AVFormatContext, FormatFree> context(avformat_alloc_context());
+  Input in{data, size};
+  std::unique_ptr<AVFormatContext, decltype(&avformat_free_context)> context(
+      avformat_alloc_context(), avformat_free_context);
   AVStream* stream = avformat_new_stream(context.get(), nullptr);
-  if (stream == nullptr) return 0;
   const std::uint8_t sideData = in.Take<std::uint8_t>();
-  stream->sample_aspect_ratio = {in.Take<std::int32_t>(), in.Take<std::int32_t>()};
-  stream->avg_frame_rate = {in.Take<std::int32_t>(), in.Take<std::int32_t>()};
-  stream->r_frame_rate = {in.Take<std::int32_t>(), in.Take<std::int32_t>()};
-  stream->time_base = {in.Take<std::int32_t>(), in.Take<std::int32_t>()};
+  for (AVRational* rational : {&stream->sample_aspect_ratio, &stream->avg_frame_rate,
+                               &stream->r_frame_rate, &stream->time_base})
+    *rational = {in.Take<std::int32_t>(), in.Take<std::int32_t>()};
   stream->duration = in.Take<std::int64_t>();
   stream->disposition = in.Take<std::int32_t>();
   context->duration = in.Take<std::int64_t>();
@@ -122,9 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if ((sideData & 1) != 0) {
     // A display matrix of any length up to nine entries, with any values.
     const std::size_t bytes = (sideData >> 1) % 37;
-    if (auto* matrix = av_stream_new_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, bytes)) {
-      for (std::size_t i = 0; i < bytes; ++i) matrix[i] = in.Take<std::uint8_t>();
-    }
+    auto* matrix = av_stream_new_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, bytes);
+    for (std::size_t i = 0; matrix && i < bytes; ++i) matrix[i] = in.Take<std::uint8_t>();
   }
   if ((sideData & 0x80) != 0) {
     const std::string bps = std::to_string(in.Take<std::int64_t>());
@@ -132,17 +110,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Fill(*stream->codecpar, in);
 
-  const Tarvek::FFmpeg::StreamDescription fromStream = Tarvek::FFmpeg::DescribeStream(*context, 0);
-  const Tarvek::FFmpeg::StreamDescription fromParameters =
-      Tarvek::FFmpeg::DescribeCodecParameters(*stream->codecpar);
+  using namespace Tarvek::FFmpeg;
+  const StreamDescription fromStream = DescribeStream(*context, 0);
+  const StreamDescription fromParameters = DescribeCodecParameters(*stream->codecpar);
   if (!fromStream.description || !fromParameters.description) Broken("no description");
-  Tarvek::FFmpeg::MakeEncoderSettings(*fromStream.description);
-  Tarvek::FFmpeg::PresetCodecID(*fromStream.description);
-  Tarvek::FFmpeg::UncompressedBitrate(*fromStream.description);
+  MakeEncoderSettings(*fromStream.description);
+  PresetCodecID(*fromStream.description);
+  UncompressedBitrate(*fromStream.description);
 
-  std::unique_ptr<AVCodecParameters, ParametersFree> back(avcodec_parameters_alloc());
-  Tarvek::FFmpeg::ToCodecParameters(*fromParameters.description, *back);
-  const Tarvek::FFmpeg::StreamDescription again = Tarvek::FFmpeg::DescribeCodecParameters(*back);
+  AVCodecParameters* back = avcodec_parameters_alloc();
+  ToCodecParameters(*fromParameters.description, *back);
+  const StreamDescription again = DescribeCodecParameters(*back);
+  avcodec_parameters_free(&back);
   if (fromParameters.description->GetCodecType() >= 0 &&
       !fromParameters.description->Compare(again.description)) {
     fromParameters.description->PrintContent();

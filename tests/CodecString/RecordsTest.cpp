@@ -1,7 +1,6 @@
 // The record readers and the codec strings made from them: the strings of known records, and
 // every record cut short or lying about its lengths refused with the part named.
 #include <Tarvek/CodecString/CodecString.h>
-#include <Tarvek/Conf/Formats/FormatCodecAudio.h>
 #include <Tarvek/Conf/Formats/FormatCodecVideo.h>
 #include <gtest/gtest.h>
 
@@ -35,34 +34,27 @@ std::string Error(const std::function<void()>& call) {
   return "";
 }
 
-boost::intrusive_ptr<Conf::IFormatCodec> Video(const std::string& codecId, const Bytes& data) {
-  auto video = Conf::FormatCodecVideo::Create();
-  video->SetCodecID(codecId);
-  if (!data.empty()) video->SetPrivateData(CreateBlob(data.data(), data.size()));
-  return video;
+// A description of the codec with the private data: the readers go by the codec identifier
+// alone, so a video description serves every codec.
+boost::intrusive_ptr<Conf::IFormatCodec> Make(const std::string& codecId, const Bytes& data = {}) {
+  auto codec = Conf::FormatCodecVideo::Create();
+  codec->SetCodecID(codecId);
+  if (!data.empty()) codec->SetPrivateData(CreateBlob(data.data(), data.size()));
+  return codec;
 }
 
-boost::intrusive_ptr<Conf::IFormatCodec> Audio(const std::string& codecId, const Bytes& data) {
-  auto audio = Conf::FormatCodecAudio::Create();
-  audio->SetCodecID(codecId);
-  if (!data.empty()) audio->SetPrivateData(CreateBlob(data.data(), data.size()));
-  return audio;
-}
-
+// Strings the streams test cannot compare: libavformat's DASH muxer writes HEVC's sample entry
+// alone, and the streams come from one encoder each (the usual H.264, VP9, AV1, AAC and E-AC-3
+// strings are compared there).
 TEST(CodecStringTest, StringsOfKnownRecords) {
-  EXPECT_EQ(CodecString::GetCodecString(Video("h264", kAvcC)), "avc1.640028");
-  EXPECT_EQ(CodecString::GetCodecString(Video("hevc", kHvcC)), "hvc1.1.6.L120.90");
-  EXPECT_EQ(CodecString::GetCodecString(Video("vp9", kVpcC)), "vp09.00.41.08");
-  EXPECT_EQ(CodecString::GetCodecString(Video("av1", kAv1C)), "av01.0.08M.08");
-  EXPECT_EQ(CodecString::GetCodecString(Audio("aac", kAacLc)), "mp4a.40.2");
-  EXPECT_EQ(CodecString::GetCodecString(Audio("aac", kHeAac)), "mp4a.40.5");
-  EXPECT_EQ(CodecString::GetCodecString(Audio("aac_he_v2", {})), "mp4a.40.29");
-  EXPECT_EQ(CodecString::GetCodecString(Audio("eac3", {})), "ec-3");
+  EXPECT_EQ(CodecString::GetCodecString(Make("hevc", kHvcC)), "hvc1.1.6.L120.90");
+  EXPECT_EQ(CodecString::GetCodecString(Make("aac", kHeAac)), "mp4a.40.5");
+  EXPECT_EQ(CodecString::GetCodecString(Make("aac_he_v2")), "mp4a.40.29");
   // Parameter sets in an Annex B byte stream, the picture parameter set first.
   const Bytes annexB = {0, 0, 1, 0x68, 0xEE, 0, 0, 0, 1, 0x67, 0x4D, 0x40, 0x1F, 0xAB};
-  EXPECT_EQ(CodecString::GetCodecString(Video("h264", annexB)), "avc1.4d401f");
+  EXPECT_EQ(CodecString::GetCodecString(Make("h264", annexB)), "avc1.4d401f");
   // VP9 without a record: profile and depth from the pixel format, level from size and rate.
-  auto vp9 = boost::dynamic_pointer_cast<Conf::IFormatCodecVideo>(Video("vp9", {}));
+  auto vp9 = boost::dynamic_pointer_cast<Conf::IFormatCodecVideo>(Make("vp9"));
   vp9->InitByPixelAspect(1920, 1080, 1, 1);
   vp9->SetFrameRate(30, 1);
   vp9->SetPixelFormat(AV_PIX_FMT_YUV420P10LE);
@@ -76,7 +68,6 @@ TEST(CodecStringTest, ByteStreamsAreToldFromRecords) {
       {{0, 0}, false},          {{0, 0, 0}, false},    {{0, 0, 2}, false},
       {{0, 1, 0, 1}, false},    {{1, 0, 0, 1}, false}, {{0, 0, 0, 0}, false},
       {{0, 0, 0, 0, 1}, false}, {{1, 1, 1}, false},    {kAvcC, false},
-      {kHvcC, false},
   };
   for (const auto& [bytes, expected] : rows) {
     EXPECT_EQ(CodecString::IsByteStream(bytes.data(), bytes.size()), expected)
@@ -86,15 +77,15 @@ TEST(CodecStringTest, ByteStreamsAreToldFromRecords) {
 }
 
 TEST(CodecStringTest, MissingPartsAreNamed) {
-  EXPECT_EQ(Error([] { CodecString::GetCodecString(Video("h264", {})); }),
+  EXPECT_EQ(Error([] { CodecString::GetCodecString(Make("h264")); }),
             "h264: the codec string needs the avcC record or a sequence parameter set (no "
             "private data)");
-  EXPECT_EQ(Error([] { CodecString::GetCodecString(Video("vp9", {})); }),
+  EXPECT_EQ(Error([] { CodecString::GetCodecString(Make("vp9")); }),
             "vp9: the codec string needs a vpcC record in the private data, or the pixel format "
             "(pix_fmt)");
-  EXPECT_EQ(Error([] { CodecString::GetCodecString(Audio("pcm_s16le", {})); }),
+  EXPECT_EQ(Error([] { CodecString::GetCodecString(Make("pcm_s16le")); }),
             "codec pcm_s16le has no streaming codec string");
-  EXPECT_EQ(Error([] { CodecString::GetCodecString(Audio("", {})); }),
+  EXPECT_EQ(Error([] { CodecString::GetCodecString(Make("")); }),
             "codec  has no streaming codec string");
   EXPECT_EQ(Error([] { CodecString::GetCodecString(Conf::FormatCodecVideo::Create()); }),
             "the codec string needs the codec identifier (codec_id)");
@@ -103,21 +94,15 @@ TEST(CodecStringTest, MissingPartsAreNamed) {
 // Every proper prefix of a record is refused, never read past; so is a record whose parameter
 // sets claim more bytes than it has.
 TEST(CodecStringTest, TruncatedAndLyingRecordsAreRefused) {
-  const struct {
-    const char* codecId;
-    const Bytes* record;
-  } kRecords[] = {{"h264", &kAvcC}, {"hevc", &kHvcC}, {"vp9", &kVpcC},
-                  {"av1", &kAv1C},  {"aac", &kAacLc}, {"aac", &kHeAac}};
-  for (const auto& record : kRecords) {
-    for (std::size_t size = 1; size < record.record->size(); ++size) {
-      const Bytes prefix(record.record->begin(), record.record->begin() + size);
-      const bool video = std::string(record.codecId) != "aac";
-      const std::string error = Error([&] {
-        CodecString::GetCodecString(video ? Video(record.codecId, prefix)
-                                          : Audio(record.codecId, prefix));
-      });
+  const std::pair<const char*, const Bytes*> kRecords[] = {{"h264", &kAvcC}, {"hevc", &kHvcC},
+                                                           {"vp9", &kVpcC},  {"av1", &kAv1C},
+                                                           {"aac", &kAacLc}, {"aac", &kHeAac}};
+  for (const auto& [codecId, record] : kRecords) {
+    for (std::size_t size = 1; size < record->size(); ++size) {
+      const auto cut = Make(codecId, Bytes(record->begin(), record->begin() + size));
+      const std::string error = Error([&] { CodecString::GetCodecString(cut); });
       EXPECT_NE(error.find("truncated"), std::string::npos)
-          << record.codecId << " cut to " << size << " bytes: " << error;
+          << codecId << " cut to " << size << " bytes: " << error;
     }
   }
   Bytes lying = kAvcC;

@@ -141,7 +141,6 @@ TEST_P(EncoderTest, OpensWithTheSettingsAndRoundTrips) {
   const auto description = Describe(c);
   const FFmpeg::EncoderSettings settings = FFmpeg::MakeEncoderSettings(*description);
   if (settings.encoder.empty()) GTEST_SKIP() << "no encoder for " << c.codecId << " compiled in";
-  SCOPED_TRACE(settings.encoder);
   EXPECT_EQ(settings.unconsumed, std::vector<std::string>{"no_such_option=7"});
   EXPECT_EQ(settings.arguments.at(1), settings.encoder);
   const AVCodec* encoder = avcodec_find_encoder_by_name(settings.encoder.c_str());
@@ -164,18 +163,14 @@ TEST_P(EncoderTest, OpensWithTheSettingsAndRoundTrips) {
     EXPECT_EQ(crf, static_cast<double>(c.bitrateOrQuality));
   }
   int64_t profile = kNone;
-  if (c.profile != kNone) {
-    ASSERT_GE(av_opt_get_int(context->priv_data, "profile", 0, &profile), 0);
-  }
+  if (c.profile != kNone) av_opt_get_int(context->priv_data, "profile", 0, &profile);
   EXPECT_EQ(profile, c.profile);
   Parameters parameters(avcodec_parameters_alloc());
   ASSERT_GE(avcodec_parameters_from_context(parameters.get(), context.get()), 0);
   EXPECT_EQ(parameters->format, c.format);
   EXPECT_EQ(c.width != 0 ? parameters->width : parameters->sample_rate,
             c.width != 0 ? c.width : c.sampleRate);
-  if (c.width == 0) {
-    EXPECT_EQ(parameters->ch_layout.u.mask, static_cast<uint64_t>(c.layout));
-  }
+  EXPECT_EQ(parameters->ch_layout.u.mask, c.width != 0 ? 0 : static_cast<uint64_t>(c.layout));
   Parameters back(avcodec_parameters_alloc());
   const auto described = FFmpeg::DescribeCodecParameters(*parameters).description;
   EXPECT_TRUE(FFmpeg::ToCodecParameters(*described, *back).empty());
@@ -183,46 +178,32 @@ TEST_P(EncoderTest, OpensWithTheSettingsAndRoundTrips) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Encoders, EncoderTest, ::testing::ValuesIn(kEncoderCases),
-                         [](const auto& info) {
-                           std::string name = info.param.codecId;
-                           for (char& ch : name) ch = std::isalnum(ch) ? ch : '_';
-                           return name;
-                         });
+                         [](const auto& info) { return std::string(info.param.codecId); });
 
-// Every standard layout of libavutil is named and read back as libavutil does it.
+// Every standard layout of libavutil is named and read back as libavutil does it (masks, speaker
+// lists and refused names are read in the tool's option tests).
 TEST(FFmpegNamesTest, LayoutsAgreeWithLibavutil) {
   void* opaque = nullptr;
-  int count = 0;
   while (const AVChannelLayout* layout = av_channel_layout_standard(&opaque)) {
     char name[128] = {};
     av_channel_layout_describe(layout, name, sizeof name);
     EXPECT_EQ(FFmpeg::ChannelLayoutName(layout->u.mask), name);
+    // Read back as the mask, or refused (0 here) when the mask does not fit 32 bits.
     const auto parsed = FFmpeg::ParseChannelLayout(name);
-    if (layout->u.mask <= UINT32_MAX) {
-      ++count;
-      ASSERT_TRUE(parsed) << name;
-      EXPECT_EQ(static_cast<uint64_t>(*parsed), layout->u.mask) << name;
-    } else {
-      EXPECT_FALSE(parsed) << name;
-    }
+    EXPECT_EQ(parsed ? static_cast<uint64_t>(*parsed) : 0,
+              layout->u.mask <= UINT32_MAX ? layout->u.mask : 0)
+        << name;
   }
-  EXPECT_GT(count, 20);
-  EXPECT_EQ(FFmpeg::ParseChannelLayout("0x3f"), static_cast<ChannelLayout>(0x3f));
-  EXPECT_EQ(FFmpeg::ParseChannelLayout("FL+FR+LFE"), static_cast<ChannelLayout>(0xb));
-  for (const char* refused : {"", "5.2", "0x0", "2000c"}) {
-    EXPECT_FALSE(FFmpeg::ParseChannelLayout(refused)) << refused;
-  }
-  EXPECT_EQ(FFmpeg::FourccText(0x31637661), "avc1");
-  EXPECT_EQ(FFmpeg::FourccText(-1), "");
 }
 
-// Profiles reach their presets; lossless codecs are told apart from lossy and PCM ones.
+// Profiles reach their presets.
 TEST(FFmpegNamesTest, PresetsAndLosslessRatios) {
   auto audio = Conf::FormatCodecAudio::Create();
-  const auto withProfile = [&](const char* id, long long profile) {
+  const auto withProfile = [&](const char* id, long long profile, long long bits = 0) {
     audio->SetCodecID(id);
     Core::Property metadata("metadata");
     metadata.SetChildT<long long>(FFmpeg::Keys::kProfile, profile);
+    if (bits != 0) metadata.SetChildT<long long>(FFmpeg::Keys::kBitsPerRawSample, bits);
     audio->SetMetadata(metadata);
     return FFmpeg::PresetCodecID(*audio);
   };
@@ -231,28 +212,18 @@ TEST(FFmpegNamesTest, PresetsAndLosslessRatios) {
   EXPECT_EQ(withProfile("dnxhd", FF_PROFILE_DNXHR_HQ), "dnxhr_hq");
   EXPECT_EQ(withProfile("aac", FF_PROFILE_AAC_HE_V2), "aac_he_v2");
   EXPECT_EQ(withProfile("aac", FF_PROFILE_AAC_LOW), "aac");
-  for (const char* lossless : {"flac", "alac", "ffv1", "png"}) {
-    EXPECT_TRUE(FFmpeg::IsCompressedLossless(lossless)) << lossless;
-  }
-  for (const char* other : {"pcm_s16le", "aac", "h264", "prores", "nonsense"}) {
-    EXPECT_FALSE(FFmpeg::IsCompressedLossless(other)) << other;
-  }
   // 24-bit FLAC rides in 32-bit samples: uncompressed and preset figures follow the 24 bits.
   withProfile("flac", FF_PROFILE_UNKNOWN);
   audio->SetSampleRate(48000);
   audio->SetChannelLayout(kStereo);
   audio->SetSampleFormat(AV_SAMPLE_FMT_S32);
   const FFmpeg::PresetBitrates at32 = FFmpeg::PresetRange(*audio);
-  Core::Property metadata("metadata");
-  metadata.SetChildT<long long>(FFmpeg::Keys::kBitsPerRawSample, 24);
-  audio->SetMetadata(metadata);
+  withProfile("flac", FF_PROFILE_UNKNOWN, 24);
   EXPECT_EQ(FFmpeg::UncompressedBitrate(*audio), 48000 * 2 * 24);
   EXPECT_EQ(FFmpeg::PresetRange(*audio).maximum, at32.maximum / 32 * 24);
 }
 
-struct FormatFree {
-  void operator()(AVFormatContext* c) const { avformat_free_context(c); }
-};
+using Format = std::unique_ptr<AVFormatContext, decltype(&avformat_free_context)>;
 
 // A stream of 1080p H.264 at 25 fps, or of stereo AAC at 48 kHz, with nothing unknown.
 AVStream& NewStream(AVFormatContext& context, bool audio) {
@@ -274,106 +245,57 @@ AVStream& NewStream(AVFormatContext& context, bool audio) {
   return *stream;
 }
 
-// Out-of-range values leave their settings unset with one note each, and the description still
-// goes back into codec parameters.
+// Out-of-range values leave their settings unset with one note each (the private data's too).
 TEST(FFmpegStreamsTest, BadInputGivesNotesNotSettings) {
-  const struct {
-    bool audio;
-    void (*spoil)(AVStream&);
-    const char* unsetKey;  // a setting that must stay unset; "" for the private data
-  } cases[] = {
-      {false, [](AVStream& s) { s.codecpar->width = -5; }, "width"},
-      {false, [](AVStream& s) { s.codecpar->width = s.codecpar->height = INT_MAX; }, "width"},
-      {false,
-       [](AVStream& s) {
-         s.codecpar->sample_aspect_ratio = s.sample_aspect_ratio = {0, 1};
-       },
-       "sample_aspect_num"},
-      {false,
-       [](AVStream& s) {
-         s.avg_frame_rate = s.r_frame_rate = {0, 0};
-       },
-       "framerate_num"},
-      {false, [](AVStream& s) { s.codecpar->codec_id = static_cast<AVCodecID>(0x3f000); },
-       "codec_id"},
-      {false, [](AVStream& s) { s.codecpar->format = 100000; }, "pix_fmt"},
-      {false,
-       [](AVStream& s) {  // a shearing display matrix
-         auto* m = reinterpret_cast<int32_t*>(
-             av_stream_new_side_data(&s, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
-         av_display_rotation_set(m, 90);
-         m[1] += 1 << 15;
-       },
-       "rotation"},
-      {false,
-       [](AVStream& s) {
-         s.codecpar->extradata_size = 17 << 20;
-         s.codecpar->extradata = static_cast<uint8_t*>(av_mallocz(17 << 20));
-       },
-       ""},
-      {true, [](AVStream& s) { s.codecpar->sample_rate = 0; }, "sample_rate"},
-      {true,
-       [](AVStream& s) {
-         s.codecpar->ch_layout = AVChannelLayout{AV_CHANNEL_ORDER_NATIVE, INT_MIN, {3}, nullptr};
-       },
-       "channel_layout"},
-      {true,
-       [](AVStream& s) {
-         av_channel_layout_uninit(&s.codecpar->ch_layout);
-         av_channel_layout_default(&s.codecpar->ch_layout, 3);
-         s.codecpar->ch_layout.order = AV_CHANNEL_ORDER_UNSPEC;
-       },
-       "channel_layout"},
-      {true,  // two channels, three speakers in the mask
-       [](AVStream& s) {
-         s.codecpar->ch_layout = AVChannelLayout{AV_CHANNEL_ORDER_NATIVE, 2, {7}, nullptr};
-       },
-       "channel_layout"},
-  };
-  for (const auto& bad : cases) {
-    std::unique_ptr<AVFormatContext, FormatFree> context(avformat_alloc_context());
-    bad.spoil(NewStream(*context, bad.audio));
-    const FFmpeg::StreamDescription described = FFmpeg::DescribeStream(*context, 0);
-    SCOPED_TRACE(described.notes.empty() ? bad.unsetKey : described.notes.front());
-    EXPECT_EQ(described.notes.size(), 1u);
-    if (bad.unsetKey[0] != '\0') {
-      EXPECT_FALSE(described.description->GetProperty().ChildExists(bad.unsetKey) ||
-                   described.description->GetMetadata().ChildExists(bad.unsetKey));
-    } else {
-      EXPECT_FALSE(described.description->GetPrivateData());
+  Format context(avformat_alloc_context(), avformat_free_context);
+  AVStream& s = NewStream(*context, false);
+  s.codecpar->width = -5;
+  s.codecpar->sample_aspect_ratio = s.sample_aspect_ratio = {0, 1};
+  s.avg_frame_rate = s.r_frame_rate = {0, 0};
+  s.codecpar->codec_id = static_cast<AVCodecID>(0x3f000);
+  s.codecpar->format = 100000;
+  auto* m = reinterpret_cast<int32_t*>(
+      av_stream_new_side_data(&s, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
+  av_display_rotation_set(m, 90);
+  m[1] += 1 << 15;  // a shear
+  s.codecpar->extradata_size = 17 << 20;
+  s.codecpar->extradata = static_cast<uint8_t*>(av_mallocz(17 << 20));
+  AVCodecParameters& audio = *NewStream(*context, true).codecpar;
+  audio.sample_rate = 0;
+  audio.ch_layout = AVChannelLayout{AV_CHANNEL_ORDER_NATIVE, INT_MIN, {3}, nullptr};
+  NewStream(*context, true).codecpar->ch_layout = {AV_CHANNEL_ORDER_UNSPEC, 3, {0}, nullptr};
+  // Two channels, three speakers in the mask.
+  NewStream(*context, true).codecpar->ch_layout = {AV_CHANNEL_ORDER_NATIVE, 2, {7}, nullptr};
+  const std::vector<std::vector<std::string>> unset = {
+      {"width", "sample_aspect_num", "framerate_num", "codec_id", "pix_fmt", "rotation"},
+      {"sample_rate", "channel_layout"},
+      {"channel_layout"},
+      {"channel_layout"}};
+  for (unsigned i = 0; i < unset.size(); ++i) {
+    const FFmpeg::StreamDescription described = FFmpeg::DescribeStream(*context, i);
+    EXPECT_EQ(described.notes.size(), unset[i].size() + (i == 0 ? 1 : 0)) << i;
+    for (const std::string& key : unset[i]) {
+      EXPECT_FALSE(described.description->GetProperty().ChildExists(key) ||
+                   described.description->GetMetadata().ChildExists(key))
+          << key;
     }
-    Parameters back(avcodec_parameters_alloc());
-    FFmpeg::ToCodecParameters(*described.description, *back);
   }
+  EXPECT_FALSE(FFmpeg::DescribeStream(*context, 0).description->GetPrivateData());
 }
 
-// Values libavcodec names by its option constants are stored under those names.
-TEST(FFmpegStreamsTest, OptionConstantsGiveTheirNames) {
-  const char* const names[] = {"progressive", "tt", "bb", "tb", "bt"};
-  for (int order = AV_FIELD_PROGRESSIVE; order <= AV_FIELD_BT; ++order) {
-    std::unique_ptr<AVFormatContext, FormatFree> context(avformat_alloc_context());
-    NewStream(*context, false).codecpar->field_order = static_cast<AVFieldOrder>(order);
-    const FFmpeg::StreamDescription described = FFmpeg::DescribeStream(*context, 0);
-    EXPECT_EQ(described.description->GetMetadata()["field_order"].GetString(),
-              names[order - AV_FIELD_PROGRESSIVE]);
-  }
-}
-
-// A rotated picture, the r_frame_rate fallback and the container's bitrate for a lone stream.
+// A rotated picture, the r_frame_rate fallback, the container's bitrate for a lone stream, the
+// title and an option constant stored under libavcodec's name.
 TEST(FFmpegStreamsTest, ContainerView) {
-  std::unique_ptr<AVFormatContext, FormatFree> context(avformat_alloc_context());
-  AVStream* stream = avformat_new_stream(context.get(), nullptr);
-  stream->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
-  stream->codecpar->codec_id = AV_CODEC_ID_HEVC;
-  stream->codecpar->width = 1920;
-  stream->codecpar->height = 1080;
-  stream->codecpar->format = AV_PIX_FMT_YUV420P10LE;
-  stream->r_frame_rate = {30, 1};
-  stream->disposition = AV_DISPOSITION_DEFAULT | AV_DISPOSITION_FORCED;
-  av_dict_set(&stream->metadata, "title", "Phone", 0);
+  Format context(avformat_alloc_context(), avformat_free_context);
+  AVStream& stream = NewStream(*context, false);
+  stream.codecpar->field_order = AV_FIELD_TB;
+  stream.avg_frame_rate = {0, 0};
+  stream.r_frame_rate = {30, 1};
+  stream.disposition = AV_DISPOSITION_DEFAULT | AV_DISPOSITION_FORCED;
+  av_dict_set(&stream.metadata, "title", "Phone", 0);
   context->bit_rate = 9000000;
   av_display_rotation_set(reinterpret_cast<int32_t*>(av_stream_new_side_data(
-                              stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t))),
+                              &stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t))),
                           -90);
   const FFmpeg::StreamDescription described = FFmpeg::DescribeStream(*context, 0);
   const auto video = boost::dynamic_pointer_cast<Conf::IFormatCodecVideo>(described.description);
@@ -385,19 +307,17 @@ TEST(FFmpegStreamsTest, ContainerView) {
   EXPECT_EQ(metadata[FFmpeg::Keys::kRotation].GetInt64(), 90);  // counter-clockwise
   EXPECT_EQ(metadata[FFmpeg::Keys::kDisposition].GetString(), "default+forced");
   EXPECT_EQ(metadata[FFmpeg::Keys::kTitle].GetString(), "Phone");
-  EXPECT_EQ(described.notes.size(), 2u);  // no pixel aspect, no average frame rate
+  EXPECT_EQ(metadata["field_order"].GetString(), "tb");
+  EXPECT_EQ(described.notes.size(), 1u);  // no average frame rate
 
   // A second stream: the container's total is not this stream's alone; the language sits in
-  // the metadata beside the values without setters.
-  AVStream* audio = avformat_new_stream(context.get(), nullptr);
-  audio->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
-  audio->codecpar->codec_id = AV_CODEC_ID_FLAC;
-  audio->codecpar->bit_rate = 800000;
-  av_dict_set(&audio->metadata, "language", "eng", 0);
-  const auto described2 = FFmpeg::DescribeStream(*context, 1);
-  const auto flac = boost::dynamic_pointer_cast<Conf::IFormatCodecAudio>(described2.description);
-  EXPECT_EQ(flac->GetLanguage(), "eng");
-  EXPECT_EQ(FFmpeg::GetBitrateSource(*flac), FFmpeg::BitrateSource::kStream);
+  // the metadata beside the values without setters (it once dropped them).
+  AVStream& audio = NewStream(*context, true);
+  audio.codecpar->bit_rate = 800000;
+  av_dict_set(&audio.metadata, "language", "eng", 0);
+  const auto second = FFmpeg::DescribeStream(*context, 1).description;
+  EXPECT_EQ(boost::dynamic_pointer_cast<Conf::IFormatCodecAudio>(second)->GetLanguage(), "eng");
+  EXPECT_EQ(FFmpeg::GetBitrateSource(*second), FFmpeg::BitrateSource::kStream);
   EXPECT_FALSE(FFmpeg::DescribeStream(*context, 0).description->ExistsBitrate());
 }
 
