@@ -1,4 +1,4 @@
-// Codec strings of streams encoded when the tests run (MakeProbeMedia --streaming) against the
+// Codec strings of streams encoded when the tests run (make-probe-media.sh --streaming) against the
 // codecs attribute libavformat's DASH muxer wrote into each manifest.
 #include <Tarvek/CodecString/CodecString.h>
 #include <Tarvek/FFmpeg/Streams.h>
