@@ -80,9 +80,10 @@ TEST_P(VideoPresetTest, OrderedMonotonicAndClamped) {
                                   std::to_string(fps) + " q" + std::to_string(quality);
         const Trio trio = Video(id, w, h, fps, quality);
         ExpectOrdered(trio, where);
-        // The next smaller size (the smallest against itself).
-        const auto& [smallerW, smallerH] = kSizes[s > 0 ? s - 1 : 0];
-        ExpectNotBelow(trio, Video(id, smallerW, smallerH, fps, quality), where);
+        if (s > 0) {
+          const auto& [smallerW, smallerH] = kSizes[s - 1];
+          ExpectNotBelow(trio, Video(id, smallerW, smallerH, fps, quality), where);
+        }
         if (r > 0) ExpectNotBelow(trio, Video(id, w, h, kFrameRates[r - 1], quality), where);
         EXPECT_TRUE(q < 2 || trio[1] <= Video(id, w, h, fps, kQualities[q - 1])[1]) << where;
       }
