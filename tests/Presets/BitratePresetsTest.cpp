@@ -70,25 +70,22 @@ class VideoPresetTest : public ::testing::TestWithParam<std::string> {};
 // rate rises; no default rises with a higher quality number (from 0 up: -1 means none).
 TEST_P(VideoPresetTest, OrderedMonotonicAndClamped) {
   const std::string& id = GetParam();
-  for (std::size_t s = 0; s < kSizes.size(); ++s) {
-    const auto& [w, h] = kSizes[s];
-    for (std::size_t r = 0; r < kFrameRates.size(); ++r) {
-      const double fps = kFrameRates[r];
+  for (std::size_t s = 0; s < kSizes.size(); ++s)
+    for (std::size_t r = 0; r < kFrameRates.size(); ++r)
       for (std::size_t q = 0; q < kQualities.size(); ++q) {
+        const auto [w, h] = kSizes[s];
+        const double fps = kFrameRates[r];
         const int quality = kQualities[q];
         const std::string where = std::to_string(w) + "x" + std::to_string(h) + "@" +
                                   std::to_string(fps) + " q" + std::to_string(quality);
         const Trio trio = Video(id, w, h, fps, quality);
         ExpectOrdered(trio, where);
-        if (s > 0) {
-          const auto& [smallerW, smallerH] = kSizes[s - 1];
-          ExpectNotBelow(trio, Video(id, smallerW, smallerH, fps, quality), where);
-        }
+        if (s > 0)
+          ExpectNotBelow(trio, Video(id, kSizes[s - 1].first, kSizes[s - 1].second, fps, quality),
+                         where);
         if (r > 0) ExpectNotBelow(trio, Video(id, w, h, kFrameRates[r - 1], quality), where);
         EXPECT_TRUE(q < 2 || trio[1] <= Video(id, w, h, fps, kQualities[q - 1])[1]) << where;
       }
-    }
-  }
   // A frame rate of 0 is taken as 30; pictures, rates and qualities beyond the scales count as
   // their ends, and the figures stay far from overflow.
   EXPECT_EQ(Video(id, 1920, 1080, 0.0, -1), Video(id, 1920, 1080, 30.0, -1));
@@ -215,15 +212,11 @@ TEST(BitratePresetsTest, BadArgumentsAreNamedInTheError) {
   const auto audio = [](const char* id, long long rate, unsigned mask, AVSampleFormat f) {
     return [=] { GetMinAudioBitrate(id, rate, static_cast<ChannelLayout>(mask), f); };
   };
-  const std::pair<std::function<void()>, const char*> unknownCodecs[] = {
+  // The unknown codecs first, then the invalid arguments.
+  const std::pair<std::function<void()>, const char*> cases[] = {
       {video("h266", 640, 360, 30), "h266"},
       {[] { GetMaxVideoBitrate("opus", 640, 360, 30, -1); }, "opus"},
       {audio("h264", 48000, 3, AV_SAMPLE_FMT_S16), "h264"},
-  };
-  for (const auto& [call, named] : unknownCodecs) {
-    EXPECT_NE(DescriptionOf<UnknownCodecError>(call).find(named), std::string::npos) << named;
-  }
-  const std::pair<std::function<void()>, const char*> invalidArguments[] = {
       {video("h264", 0, 1080, 30), "Width 0"},
       {video("h264", 1920, -1, 30), "Height -1"},
       {video("h264", 1920, 1080, -25), "Frame rate -25"},
@@ -236,8 +229,10 @@ TEST(BitratePresetsTest, BadArgumentsAreNamedInTheError) {
       {audio("flac", 48000, 3, AV_SAMPLE_FMT_NONE), "Sample format -1"},
       {audio("alac", 48000, 3, AV_SAMPLE_FMT_FLT), "flt"},
   };
-  for (const auto& [call, named] : invalidArguments) {
-    const std::string description = DescriptionOf<InvalidPresetArgumentError>(call);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& [call, named] = cases[i];
+    const std::string description = i < 3 ? DescriptionOf<UnknownCodecError>(call)
+                                          : DescriptionOf<InvalidPresetArgumentError>(call);
     EXPECT_NE(description.find(named), std::string::npos) << named << ": " << description;
   }
 }
