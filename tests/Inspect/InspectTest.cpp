@@ -94,9 +94,9 @@ std::string Lines(const std::vector<Incompatibility>& reasons) {
 }
 
 TEST(Diff, GivesOneEntryForEachKindOfDifference) {
-  Core::Property slow("o"), fast("o"), xy("o"), yx("o"), repeatA("o"), repeatB("o");
-  slow.SetChildT<std::string>("preset", "slow");
-  fast.SetChildT<std::string>("preset", "fast\n");
+  Core::Property xy("o"), yx("o"), repeatA("o"), repeatB("o");
+  repeatA.SetChildT<std::string>("preset", "slow");
+  repeatB.SetChildT<std::string>("preset", "fast\n");
   xy.SetChildT<long long>("x", 1);
   xy.SetChildT<long long>("y", 2);
   yx.SetChildT<long long>("y", 2);
@@ -115,11 +115,10 @@ TEST(Diff, GivesOneEntryForEachKindOfDifference) {
     std::string expected;
   } cases[] = {
       {Video(1920, 1080), TextWidth(), "width other type: 1920 (int64) | \"1920\" (string)\n"},
-      {WithOptions(slow), WithOptions(fast),
-       "encode_options/preset other value: \"slow\" (string) | \"fast\\n\" (string)\n"},
       {WithOptions(xy), WithOptions(yx),
        "encode_options other order: \"x\", \"y\" | \"y\", \"x\"\n"},
       {WithOptions(repeatA), WithOptions(repeatB),
+       "encode_options/preset other value: \"slow\" (string) | \"fast\\n\" (string)\n"
        "encode_options/\"a/b\"/\"\" other value: true (bool) | false (bool)\n"
        "encode_options/x[2] only in b:  | 3 (int64)\n"},
       {Video(1, 1), nullptr, " only in a: container (8 children) | \n"},
