@@ -209,7 +209,6 @@ TEST(Validate, FindsNothingInCleanDescriptionsAndNeverThrows) {
 }
 
 TEST(Validate, ReportsEachFindingOnItsOwn) {
-  using Video = IFormatCodecVideo;
   const std::string needed = " is missing; the bitrate functions need it";
   const std::vector<Case> cases = {
       {CleanAudio, Edited([](Core::Property& tree) {
@@ -229,7 +228,7 @@ TEST(Validate, ReportsEachFindingOnItsOwn) {
        "width is present 2 times; the accessors read the first and the others are lost to them"},
       {CleanVideo, Stored<std::string>(IFormatCodec::TAG_BITRATE_MODE, "vbr"), Severity::Error,
        "quality", "quality" + needed + " in vbr mode"},
-      {CleanVideo, Removed(Video::TAG_ASPECTY), Severity::Warning, "sample_aspect_den",
+      {CleanVideo, Removed(IFormatCodecVideo::TAG_ASPECTY), Severity::Warning, "sample_aspect_den",
        "sample_aspect_den is missing; the frame aspect and the compatibility test need it"},
       {CleanAudio, Stored<std::string>(IFormatCodec::TAG_CODEC_ID, "hevc"), Severity::Error,
        "codec_id",
@@ -239,8 +238,8 @@ TEST(Validate, ReportsEachFindingOnItsOwn) {
        "bit_rate", "bit_rate 1000 b/s is below the presets' minimum of ..."},
       {CleanAudio, Stored<long long>(IFormatCodec::TAG_BITRATE, 100000000), Severity::Warning,
        "bit_rate", "bit_rate 100000000 b/s is above the presets' maximum of ..."},
-      {CleanVideo, Stored<long long>(Video::TAG_PIX_FMT, -1), Severity::Error, "pix_fmt",
-       "pix_fmt -1 is not a pixel format libavutil knows"},
+      {CleanVideo, Stored<long long>(IFormatCodecVideo::TAG_PIX_FMT, -1), Severity::Error,
+       "pix_fmt", "pix_fmt -1 is not a pixel format libavutil knows"},
       {CleanAudio,
        [](IFormatCodec& codec) {
          codec.SetCodecID("mp3");
