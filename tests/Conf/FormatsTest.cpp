@@ -51,21 +51,17 @@ TEST(KeysTest, ChannelLayoutsAreLibavutilsMasks) {
 }
 
 // A description that records its destruction, to see when Release frees the whole object.
-class TrackedFormat : public FormatBase {
- public:
-  TrackedFormat(const std::string& name, bool* destroyed)
-      : FormatBase(name), destroyed_(destroyed) {}
-  ~TrackedFormat() override { *destroyed_ = true; }
-
- private:
-  bool* destroyed_;
+struct TrackedFormat : FormatBase {
+  explicit TrackedFormat(bool* flag) : FormatBase("x"), destroyed(flag) {}
+  ~TrackedFormat() override { *destroyed = true; }
+  bool* destroyed;
 };
 
 // The count starts at 0 for the first intrusive_ptr to take; only the Release that reaches 0
 // frees the object, derived part included.
 TEST(FormatBaseTest, OnlyTheLastReleaseFreesTheObject) {
   bool destroyed = false;
-  const auto* raw = new TrackedFormat("x", &destroyed);
+  const auto* raw = new TrackedFormat(&destroyed);
   EXPECT_EQ(raw->GetRefCount(), 0);
   boost::intrusive_ptr<const IFormat> held(raw);
   EXPECT_EQ(raw->AddRef(), 2);

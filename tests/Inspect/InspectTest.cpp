@@ -24,10 +24,9 @@ using Format = boost::intrusive_ptr<const IFormat>;
 using Change = std::function<void(IFormatCodec&)>;
 using Json = nlohmann::ordered_json;
 
-boost::intrusive_ptr<IFormatCodecVideo> Video(unsigned width, unsigned height, unsigned x = 1,
-                                              unsigned y = 1) {
+boost::intrusive_ptr<IFormatCodecVideo> Video(unsigned width, unsigned height) {
   auto video = FormatCodecVideo::Create();
-  video->InitByPixelAspect(width, height, x, y);
+  video->InitByPixelAspect(width, height, 1, 1);
   return video;
 }
 
@@ -89,16 +88,15 @@ std::string Lines(const std::vector<Difference>& differences) {
 
 std::string Lines(const std::vector<Incompatibility>& reasons) {
   std::string text;
-  for (const Incompatibility& r : reasons) {
+  for (const Incompatibility& r : reasons)
     text += r.setting + ": " + r.a + " | " + r.b + ": " + r.reason + "\n";
-  }
   return text;
 }
 
 TEST(Diff, GivesOneEntryForEachKindOfDifference) {
-  Core::Property slow("o"), fast("o"), xy("o"), yx("o"), repeatA("o"), repeatB("o");
-  slow.SetChildT<std::string>("preset", "slow");
-  fast.SetChildT<std::string>("preset", "fast\n");
+  Core::Property xy("o"), yx("o"), repeatA("o"), repeatB("o");
+  repeatA.SetChildT<std::string>("preset", "slow");
+  repeatB.SetChildT<std::string>("preset", "fast\n");
   xy.SetChildT<long long>("x", 1);
   xy.SetChildT<long long>("y", 2);
   yx.SetChildT<long long>("y", 2);
@@ -117,11 +115,10 @@ TEST(Diff, GivesOneEntryForEachKindOfDifference) {
     std::string expected;
   } cases[] = {
       {Video(1920, 1080), TextWidth(), "width other type: 1920 (int64) | \"1920\" (string)\n"},
-      {WithOptions(slow), WithOptions(fast),
-       "encode_options/preset other value: \"slow\" (string) | \"fast\\n\" (string)\n"},
       {WithOptions(xy), WithOptions(yx),
        "encode_options other order: \"x\", \"y\" | \"y\", \"x\"\n"},
       {WithOptions(repeatA), WithOptions(repeatB),
+       "encode_options/preset other value: \"slow\" (string) | \"fast\\n\" (string)\n"
        "encode_options/\"a/b\"/\"\" other value: true (bool) | false (bool)\n"
        "encode_options/x[2] only in b:  | 3 (int64)\n"},
       {Video(1, 1), nullptr, " only in a: container (8 children) | \n"},
@@ -212,7 +209,6 @@ TEST(Validate, FindsNothingInCleanDescriptionsAndNeverThrows) {
 }
 
 TEST(Validate, ReportsEachFindingOnItsOwn) {
-  using Video = IFormatCodecVideo;
   const std::string needed = " is missing; the bitrate functions need it";
   const std::vector<Case> cases = {
       {CleanAudio, Edited([](Core::Property& tree) {
@@ -232,7 +228,7 @@ TEST(Validate, ReportsEachFindingOnItsOwn) {
        "width is present 2 times; the accessors read the first and the others are lost to them"},
       {CleanVideo, Stored<std::string>(IFormatCodec::TAG_BITRATE_MODE, "vbr"), Severity::Error,
        "quality", "quality" + needed + " in vbr mode"},
-      {CleanVideo, Removed(Video::TAG_ASPECTY), Severity::Warning, "sample_aspect_den",
+      {CleanVideo, Removed(IFormatCodecVideo::TAG_ASPECTY), Severity::Warning, "sample_aspect_den",
        "sample_aspect_den is missing; the frame aspect and the compatibility test need it"},
       {CleanAudio, Stored<std::string>(IFormatCodec::TAG_CODEC_ID, "hevc"), Severity::Error,
        "codec_id",
@@ -242,8 +238,8 @@ TEST(Validate, ReportsEachFindingOnItsOwn) {
        "bit_rate", "bit_rate 1000 b/s is below the presets' minimum of ..."},
       {CleanAudio, Stored<long long>(IFormatCodec::TAG_BITRATE, 100000000), Severity::Warning,
        "bit_rate", "bit_rate 100000000 b/s is above the presets' maximum of ..."},
-      {CleanVideo, Stored<long long>(Video::TAG_PIX_FMT, -1), Severity::Error, "pix_fmt",
-       "pix_fmt -1 is not a pixel format libavutil knows"},
+      {CleanVideo, Stored<long long>(IFormatCodecVideo::TAG_PIX_FMT, -1), Severity::Error,
+       "pix_fmt", "pix_fmt -1 is not a pixel format libavutil knows"},
       {CleanAudio,
        [](IFormatCodec& codec) {
          codec.SetCodecID("mp3");
@@ -264,33 +260,15 @@ TEST(Validate, ReportsEachFindingOnItsOwn) {
   }
 }
 
-// A chain of containers `levels` deep, itself included.
-Core::Property Chain(int levels) {
-  Core::Property node("d");
-  for (int i = 1; i < levels; ++i) {
-    Core::Property parent("d");
-    parent.SetChild("d", node);
-    node = std::move(parent);
-  }
-  return node;
-}
-
-// A document of a small video, and the index of its child `name` in the tree.
-Json SmallVideo() {
+// The document of a small video, with `edit` applied.
+std::string Document(const std::function<void(Json&)>& edit) {
   auto video = FormatCodecVideo::Create();
   video->InitByPixelAspect(1920, 1080, 1, 1);
   video->SetLossless(true);
   video->SetPrivateData(CreateBlob("abc", 3));
-  return Json::parse(ToJson(video));
-}
-
-std::size_t IndexOf(const Json& document, const std::string& name) {
-  const Json& children = document["tree"]["children"];
-  for (std::size_t i = 0; i < children.size(); ++i) {
-    if (children[i]["name"] == name) return i;
-  }
-  ADD_FAILURE() << "no child " << name;
-  return 0;
+  Json document = Json::parse(ToJson(video));
+  edit(document);
+  return document.dump();
 }
 
 // A bad text: `text`, or when `edit` is given, the small video's document with `edit` applied.
@@ -300,19 +278,13 @@ struct BadText {
   std::string message;  // the whole DescriptionInfo, or its start followed by "..."
 };
 
-// The child `name` of the small video's tree, to edit.
-Json& Child(Json& document, const std::string& name) {
-  return document["tree"]["children"][IndexOf(document, name)];
-}
-
 // Each bad text is refused with a message that says where and what; the JSON pointer is the
 // message's start up to ": " ("" for the whole document; the parser's own errors carry none).
 // ToJson refuses null and trees deeper than the form holds.
 TEST(JsonForm, RejectsEveryKindOfBadTextSayingWhereAndWhat) {
-  const std::string width = "/tree/children/" + std::to_string(IndexOf(SmallVideo(), "width"));
-  const std::string lossless =
-      "/tree/children/" + std::to_string(IndexOf(SmallVideo(), "lossless"));
-  std::string twice = SmallVideo().dump();
+  const std::string width = "/tree/children/4", lossless = "/tree/children/8";
+  const auto at = [](const std::string& pointer) { return Json::json_pointer(pointer); };
+  std::string twice = Document([](Json&) {});
   const std::string name = "\"name\":\"width\"";
   twice.replace(twice.find(name), name.size(), name + "," + name);
   const std::vector<BadText> cases = {
@@ -329,22 +301,22 @@ TEST(JsonForm, RejectsEveryKindOfBadTextSayingWhereAndWhat) {
          d["tree"] = {{"type", "int64"}, {"value", 1}};
        },
        "/tree/type: the root of the tree must be a container, found \"int64\""},
-      {"", [](Json& d) { Child(d, "width")["value"] = 1.5; },
+      {"", [&](Json& d) { d[at(width + "/value")] = 1.5; },
        width + "/value: expected an integer, found the number 1.5"},
-      {"", [](Json& d) { Child(d, "width")["value"] = 9223372036854775808u; },
+      {"", [&](Json& d) { d[at(width + "/value")] = 9223372036854775808u; },
        width + "/value: expected an integer in the 64-bit signed range, found 9223372036854775808"},
-      {"", [](Json& d) { Child(d, "lossless")["value"] = 1; },
+      {"", [&](Json& d) { d[at(lossless + "/value")] = 1; },
        lossless + "/value: expected true or false, found the number 1"},
-      {"", [](Json& d) { Child(d, "width")["type"] = "float"; },
+      {"", [&](Json& d) { d[at(width + "/type")] = "float"; },
        width + "/type: unknown type \"float\"; expected \"bool\", \"int64\", \"string\" or "
                "\"container\""},
-      {"", [](Json& d) { Child(d, "width")["unit"] = "px"; },
+      {"", [&](Json& d) { d[at(width + "/unit")] = "px"; },
        width + "/unit: unknown member \"unit\" here"},
-      {"", [](Json& d) { Child(d, "width")["name_base64"] = "eA=="; },
+      {"", [&](Json& d) { d[at(width + "/name_base64")] = "eA=="; },
        width + ": both \"name\" and \"name_base64\" given; give one"},
       {"", [](Json& d) { d["tree"]["children"][0] = Json::array(); },
        "/tree/children/0: expected an object (a node of the tree), found an array"},
-      {"", [](Json& d) { d["tree"]["children"].erase(IndexOf(d, "metadata")); },
+      {"", [](Json& d) { d["tree"]["children"].erase(0); },
        "/tree/children: no child named \"metadata\", which every description has"},
       {"", [](Json& d) { d["internal"]["children"] = 3; },
        "/internal/children: expected an array, found the number 3"},
@@ -363,12 +335,7 @@ TEST(JsonForm, RejectsEveryKindOfBadTextSayingWhereAndWhat) {
   };
   for (const BadText& bad : cases) {
     SCOPED_TRACE(bad.message);
-    std::string text = bad.text;
-    if (bad.edit) {
-      Json document = SmallVideo();
-      bad.edit(document);
-      text = document.dump();
-    }
+    const std::string text = bad.edit ? Document(bad.edit) : bad.text;
     const auto error = TarvekTest::CatchAs<JsonFormError>([&] { FromJson(text); });
     ASSERT_TRUE(error) << "accepted";
     EXPECT_EQ(TarvekTest::ItemOf<DescriptionInfo>(*error), bad.message);
@@ -379,8 +346,11 @@ TEST(JsonForm, RejectsEveryKindOfBadTextSayingWhereAndWhat) {
     }
   }
   EXPECT_THROW(ToJson(nullptr), JsonFormError);
+  Core::Property chain("d");  // containers one level deeper than the form holds
+  Core::Property* end = &chain;
+  for (int i = 1; i < kJsonFormMaxDepth; ++i) end = &end->SetChild("d");
   auto tooDeep = FormatCodec::Create();
-  tooDeep->SetOptionsEncode(Chain(kJsonFormMaxDepth));
+  tooDeep->SetOptionsEncode(chain);
   EXPECT_THROW(ToJson(tooDeep), JsonFormError);
 }
 

@@ -70,33 +70,37 @@ class VideoPresetTest : public ::testing::TestWithParam<std::string> {};
 // rate rises; no default rises with a higher quality number (from 0 up: -1 means none).
 TEST_P(VideoPresetTest, OrderedMonotonicAndClamped) {
   const std::string& id = GetParam();
-  for (std::size_t s = 0; s < kSizes.size(); ++s) {
-    const auto& [w, h] = kSizes[s];
-    for (std::size_t r = 0; r < kFrameRates.size(); ++r) {
-      const double fps = kFrameRates[r];
+  for (std::size_t s = 0; s < kSizes.size(); ++s)
+    for (std::size_t r = 0; r < kFrameRates.size(); ++r)
       for (std::size_t q = 0; q < kQualities.size(); ++q) {
+        const auto [w, h] = kSizes[s];
+        const double fps = kFrameRates[r];
         const int quality = kQualities[q];
         const std::string where = std::to_string(w) + "x" + std::to_string(h) + "@" +
                                   std::to_string(fps) + " q" + std::to_string(quality);
         const Trio trio = Video(id, w, h, fps, quality);
         ExpectOrdered(trio, where);
-        // The next smaller size (the smallest against itself).
-        const auto& [smallerW, smallerH] = kSizes[s > 0 ? s - 1 : 0];
-        ExpectNotBelow(trio, Video(id, smallerW, smallerH, fps, quality), where);
+        if (s > 0)
+          ExpectNotBelow(trio, Video(id, kSizes[s - 1].first, kSizes[s - 1].second, fps, quality),
+                         where);
         if (r > 0) ExpectNotBelow(trio, Video(id, w, h, kFrameRates[r - 1], quality), where);
         EXPECT_TRUE(q < 2 || trio[1] <= Video(id, w, h, fps, kQualities[q - 1])[1]) << where;
       }
-    }
-  }
   // A frame rate of 0 is taken as 30; pictures, rates and qualities beyond the scales count as
   // their ends, and the figures stay far from overflow.
   EXPECT_EQ(Video(id, 1920, 1080, 0.0, -1), Video(id, 1920, 1080, 30.0, -1));
   const int top = std::numeric_limits<int>::max();
   const Trio extreme = Video(id, 4294967295LL, 4294967295LL, 1e300, top);
-  const Trio largest = Video(id, 65536, 65536, 240, top);
-  EXPECT_EQ(extreme, largest);
+  EXPECT_EQ(extreme, Video(id, 65536, 65536, 240, top));
   EXPECT_LT(extreme[2], 100'000'000'000'000LL);
   EXPECT_EQ(Video(id, 1280, 720, 1e-300, -1), Video(id, 1280, 720, 1.0, -1));
+  // Quality moves the software codecs only: not fixed-rate and lossless codecs, nor Theora, whose
+  // quality scale has no published rates.
+  const std::int64_t fine = Video(id, 1280, 720, 30, 10)[1],
+                     coarse = Video(id, 1280, 720, 30, 40)[1];
+  const bool fixedRate = id.rfind("prores", 0) == 0 || id.rfind("dnx", 0) == 0 || id == "ffv1" ||
+                         id == "png" || id == "theora";
+  EXPECT_TRUE(fixedRate ? fine == coarse : fine > coarse) << fine << ", " << coarse;
 }
 
 INSTANTIATE_TEST_SUITE_P(AllVideoCodecs, VideoPresetTest,
@@ -122,7 +126,7 @@ TEST_P(AudioPresetTest, OrderedAndMonotonicOverTheGrid) {
   }
   ASSERT_FALSE(carried.empty());
   EXPECT_EQ(carried.back() - carried.front() + 1, static_cast<int>(carried.size()));
-  for (std::size_t c = 0; c < carried.size(); ++c) {
+  for (std::size_t c = 0; c < carried.size(); ++c)
     for (std::size_t r = 0; r < kSampleRates.size(); ++r) {
       const std::string where =
           std::to_string(carried[c]) + " ch @" + std::to_string(kSampleRates[r]);
@@ -133,7 +137,6 @@ TEST_P(AudioPresetTest, OrderedAndMonotonicOverTheGrid) {
       if (r > 0)
         ExpectNotBelow(trio, Audio(GetParam(), kSampleRates[r - 1], Channels(carried[c])), where);
     }
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllAudioCodecs, AudioPresetTest,
@@ -172,33 +175,20 @@ TEST(BitratePresetsTest, FiguresMatchThePublishedOnes) {
         << r.id << " " << r.w << "x" << r.h << "@" << r.fps << " q" << r.q << ": " << figure;
   }
   const auto stereo = CH_LAYOUT_STEREO;
-  EXPECT_EQ(GetDefaultAudioBitrate("dts", 48000, CH_LAYOUT_5POINT1, AV_SAMPLE_FMT_S32),
-            768'000);                                                                       // DVD
+  EXPECT_EQ(Audio("dts", 48000, CH_LAYOUT_5POINT1, AV_SAMPLE_FMT_S32)[1], 768'000);         // DVD
   EXPECT_EQ(GetMinAudioBitrate("pcm_s16le", 44100, stereo, AV_SAMPLE_FMT_S16), 1'411'200);  // CD
-  EXPECT_EQ(GetMaxAudioBitrate("pcm_s24le", 96000, CH_LAYOUT_5POINT1, AV_SAMPLE_FMT_S32),
-            96000 * 6 * 24);  // the identifier fixes 24 bits, whatever the sample format
-  EXPECT_EQ(GetDefaultAudioBitrate("pcm_mulaw", 8000, CH_LAYOUT_MONO, AV_SAMPLE_FMT_NONE),
-            64'000);                                               // G.711
-  EXPECT_EQ(Audio("aac", 48000, stereo)[1], 128'000);              // FF-AAC: 64 kbps a channel
-  EXPECT_EQ(Audio("aac", 48000, stereo)[2], 576'000);              // 6144 bits / 1024 samples
+  // The identifier fixes 24 bits, whatever the sample format.
+  EXPECT_EQ(Audio("pcm_s24le", 96000, CH_LAYOUT_5POINT1, AV_SAMPLE_FMT_S32)[2], 96000 * 6 * 24);
+  EXPECT_EQ(Audio("pcm_mulaw", 8000, CH_LAYOUT_MONO, AV_SAMPLE_FMT_NONE)[1], 64'000);  // G.711
+  // FF-AAC: 64 kbps a channel; at most 6144 bits a channel in 1024 samples (the minimum, 16 kbps
+  // a channel, as the presets give it).
+  EXPECT_EQ(Audio("aac", 48000, stereo), (Trio{32'000, 128'000, 576'000}));
   EXPECT_EQ(Audio("opus", 48000, CH_LAYOUT_5POINT1)[1], 320'000);  // FF-OPUS: 2 of 4 coupled
   EXPECT_EQ(Audio("ac3", 48000, CH_LAYOUT_5POINT1)[1], 448'000);   // FF-TGT DVD
   EXPECT_EQ(Audio("mp3", 44100, stereo)[2], 320'000);              // MPA MPEG-1 table
   EXPECT_EQ(Audio("mp3", 22050, stereo)[2], 160'000);              // MPA MPEG-2 LSF table
   EXPECT_EQ(Audio("flac", 44100, stereo)[2], 1'411'200);           // incompressible: the PCM rate
   EXPECT_GT(Audio("flac", 44100, stereo, AV_SAMPLE_FMT_S32)[1], Audio("flac", 44100, stereo)[1]);
-}
-
-// Quality moves the software codecs only: not fixed-rate and lossless codecs, nor Theora, whose
-// quality scale has no published rates.
-TEST(BitratePresetsTest, QualityMovesTheSoftwareCodecsOnly) {
-  for (const std::string& id : GetPresetVideoCodecs()) {
-    const std::int64_t fine = GetDefaultVideoBitrate(id, 1280, 720, 30, 10);
-    const std::int64_t coarse = GetDefaultVideoBitrate(id, 1280, 720, 30, 40);
-    const bool fixedRate = id.rfind("prores", 0) == 0 || id.rfind("dnx", 0) == 0 || id == "ffv1" ||
-                           id == "png" || id == "theora";
-    EXPECT_TRUE(fixedRate ? fine == coarse : fine > coarse) << id << ": " << fine << ", " << coarse;
-  }
 }
 
 // Each refusal is of its own class, a ConfException, and its description names the offending
@@ -214,15 +204,11 @@ TEST(BitratePresetsTest, BadArgumentsAreNamedInTheError) {
   const auto audio = [](const char* id, long long rate, unsigned mask, AVSampleFormat f) {
     return [=] { GetMinAudioBitrate(id, rate, static_cast<ChannelLayout>(mask), f); };
   };
-  const std::pair<std::function<void()>, const char*> unknownCodecs[] = {
+  // The unknown codecs first, then the invalid arguments.
+  const std::pair<std::function<void()>, const char*> cases[] = {
       {video("h266", 640, 360, 30), "h266"},
       {[] { GetMaxVideoBitrate("opus", 640, 360, 30, -1); }, "opus"},
       {audio("h264", 48000, 3, AV_SAMPLE_FMT_S16), "h264"},
-  };
-  for (const auto& [call, named] : unknownCodecs) {
-    EXPECT_NE(DescriptionOf<UnknownCodecError>(call).find(named), std::string::npos) << named;
-  }
-  const std::pair<std::function<void()>, const char*> invalidArguments[] = {
       {video("h264", 0, 1080, 30), "Width 0"},
       {video("h264", 1920, -1, 30), "Height -1"},
       {video("h264", 1920, 1080, -25), "Frame rate -25"},
@@ -235,8 +221,10 @@ TEST(BitratePresetsTest, BadArgumentsAreNamedInTheError) {
       {audio("flac", 48000, 3, AV_SAMPLE_FMT_NONE), "Sample format -1"},
       {audio("alac", 48000, 3, AV_SAMPLE_FMT_FLT), "flt"},
   };
-  for (const auto& [call, named] : invalidArguments) {
-    const std::string description = DescriptionOf<InvalidPresetArgumentError>(call);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& [call, named] = cases[i];
+    const std::string description = i < 3 ? DescriptionOf<UnknownCodecError>(call)
+                                          : DescriptionOf<InvalidPresetArgumentError>(call);
     EXPECT_NE(description.find(named), std::string::npos) << named << ": " << description;
   }
 }

@@ -55,8 +55,6 @@ TARVEK_VIDEO_LOOK_UP(GetMaxVideoBitrate, 1003)
 TARVEK_AUDIO_LOOK_UP(GetDefaultAudioBitrate, 2001)
 TARVEK_AUDIO_LOOK_UP(GetMinAudioBitrate, 2002)
 TARVEK_AUDIO_LOOK_UP(GetMaxAudioBitrate, 2003)
-#undef TARVEK_VIDEO_LOOK_UP
-#undef TARVEK_AUDIO_LOOK_UP
 
 }  // namespace Conf
 }  // namespace Tarvek
@@ -101,15 +99,13 @@ boost::intrusive_ptr<IFormatCodecAudio> FullAudio() {
   return audio;
 }
 
-class BitrateCalculatorTest : public ::testing::TestWithParam<Function> {
- protected:
-  void SetUp() override { last.clear(); }
-};
+class BitrateCalculatorTest : public ::testing::TestWithParam<Function> {};
 
 // Null and every other kind are refused at the function's own throw site, before any look-up,
 // and the description gets its reference back.
 TEST_P(BitrateCalculatorTest, RefusesEveryOtherKind) {
   const Function& f = GetParam();
+  last.clear();
   const boost::intrusive_ptr<const IFormatCodec> wrongKinds[] = {
       nullptr, FormatCodec::Create(), FormatCodecSubtitle::Create(),
       f.video ? boost::intrusive_ptr<const IFormatCodec>(FullAudio()) : FullVideo()};
@@ -168,8 +164,7 @@ TEST(ArgumentsTest, ValuesArriveAsTheInterfaceDefines) {
     EXPECT_EQ(last, noQuality) << "mode \"" << mode << '"';
   }
   video->SetProperty(TarvekTest::Without(video->GetProperty(), IFormatCodec::TAG_QUALITY));
-  last.clear();
-  GetDefaultVideoBitrate(video);
+  EXPECT_EQ(GetDefaultVideoBitrate(video), 1001);
   EXPECT_EQ(last, noQuality);
   video->SetProperty(TarvekTest::Without(video->GetProperty(), IFormatCodec::TAG_BITRATE_MODE));
   EXPECT_EQ(TarvekTest::MissingKey([&] { GetDefaultVideoBitrate(video); }),
