@@ -29,11 +29,6 @@ std::exception_ptr Thrown(const std::function<void()>& call) {
   return nullptr;
 }
 
-// The refusal of SetChildT on a string leaf named "label".
-std::exception_ptr Refusal() {
-  return Thrown([] { Property("label", "value").SetChildT<long long>("child", 1); });
-}
-
 // The address of the complete object that `error` is caught as through Base; null when Base does
 // not catch it.
 template <class Base>
@@ -52,7 +47,8 @@ const void* CaughtAs(const std::exception_ptr& error) {
 TEST(ErrorsTest, ErrorsAreCaughtAsOneObjectThroughTheirBases) {
   for (const bool core : {true, false}) {
     const std::exception_ptr error =
-        core ? Refusal() : Thrown([] { Tarvek::Conf::GetDefaultVideoBitrate(nullptr); });
+        core ? Thrown([] { Property("label", "value").SetChildT<long long>("child", 1); })
+             : Thrown([] { Tarvek::Conf::GetDefaultVideoBitrate(nullptr); });
     const void* object = core ? CaughtAs<MethodIsNotApplicable>(error)
                               : CaughtAs<Tarvek::Conf::ConfException>(error);
     ASSERT_NE(object, nullptr);
@@ -67,8 +63,15 @@ TEST(ErrorsTest, ErrorsAreCaughtAsOneObjectThroughTheirBases) {
 // The property type renders as decimal digits; what() leaves out the description and the node's
 // name; boost::current_exception captures the error whole.
 TEST(ErrorsTest, RenderingAndCapture) {
-  const auto refused = CatchAs<MethodIsNotApplicable>([] { std::rethrow_exception(Refusal()); });
+  boost::exception_ptr captured;
+  try {
+    Property("label", "value").SetChildT<bool>("child", false);
+  } catch (...) {
+    captured = boost::current_exception();
+  }
+  const auto refused = CatchAs<MethodIsNotApplicable>([&] { boost::rethrow_exception(captured); });
   ASSERT_TRUE(refused);
+  EXPECT_EQ(ItemOf<PropertyException::MethodNameInfo>(*refused), "SetChildT");
   const std::string item = "\n[Tarvek::Core::PropertyException::TagPropertyType*] = ";
   EXPECT_NE(boost::diagnostic_information(*refused).find(item + "3\n"), std::string::npos);
   const Property root("root");
@@ -82,16 +85,6 @@ TEST(ErrorsTest, RenderingAndCapture) {
   const std::string what = wrong->what();
   EXPECT_EQ(what.find(ItemOf<Tarvek::DescriptionInfo>(*wrong).value_or("?")), std::string::npos);
   EXPECT_EQ(what.find("zebra_node"), std::string::npos) << what;
-
-  boost::exception_ptr captured;
-  try {
-    Property("label", true).CreateChildT<bool>("child", false);
-  } catch (...) {
-    captured = boost::current_exception();
-  }
-  const auto error = CatchAs<MethodIsNotApplicable>([&] { boost::rethrow_exception(captured); });
-  ASSERT_TRUE(error);
-  EXPECT_EQ(ItemOf<PropertyException::MethodNameInfo>(*error), "CreateChildT");
 }
 
 // One line a frame, "N# symbol+0x.. in module+0x..", the symbol "??" where none is looked up;

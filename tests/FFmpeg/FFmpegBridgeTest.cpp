@@ -32,13 +32,11 @@ namespace {
 using namespace Tarvek;
 using Conf::ChannelLayout;
 
-struct ParametersFree {
+struct Free {
   void operator()(AVCodecParameters* p) const { avcodec_parameters_free(&p); }
-};
-using Parameters = std::unique_ptr<AVCodecParameters, ParametersFree>;
-struct ContextFree {
   void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
 };
+using Parameters = std::unique_ptr<AVCodecParameters, Free>;
 
 // One encoder's test: a description (video when width is not 0; mode "cbr", "vbr" or "") and
 // what the opened encoder must report.
@@ -144,7 +142,7 @@ TEST_P(EncoderTest, OpensWithTheSettingsAndRoundTrips) {
   EXPECT_EQ(settings.unconsumed, std::vector<std::string>{"no_such_option=7"});
   EXPECT_EQ(settings.arguments.at(1), settings.encoder);
   const AVCodec* encoder = avcodec_find_encoder_by_name(settings.encoder.c_str());
-  std::unique_ptr<AVCodecContext, ContextFree> context(avcodec_alloc_context3(encoder));
+  std::unique_ptr<AVCodecContext, Free> context(avcodec_alloc_context3(encoder));
   std::vector<std::string> left;
   ASSERT_EQ(FFmpeg::OpenEncoder(settings, *context, &left), 0);
   EXPECT_TRUE(left.empty()) << " left " << left.front();
