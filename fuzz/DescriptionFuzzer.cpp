@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <map>
 #include <numeric>
 #include <sstream>
 #include <string>
@@ -384,14 +383,22 @@ Slot& Pick(State& state, Program& program) {
 }
 
 void CheckState(const State& state) {
-  std::map<const Tarvek::IRefCountable*, int> held;  // the references the program holds
+  // The references the program holds, object by object (the first free entry ends the list).
+  std::pair<const Tarvek::IRefCountable*, int> held[kSlots * 2 + kBlobs] = {};
+  const auto hold = [&held](const Tarvek::IRefCountable* object) {
+    auto* entry = std::find_if(std::begin(held), std::end(held), [object](const auto& each) {
+      return each.first == object || each.first == nullptr;
+    });
+    entry->first = object;
+    return ++entry->second;
+  };
   for (const BlobPtr& blob : state.blobs) {
-    if (blob) ++held[blob.get()];
+    if (blob) hold(blob.get());
   }
   for (const Slot& slot : state.slots) {
     if (!slot.codec) continue;
     // A description in two slots holds its private data once.
-    if (++held[slot.codec.get()] == 1 && slot.privateData != nullptr) ++held[slot.privateData];
+    if (hold(slot.codec.get()) == 1 && slot.privateData != nullptr) hold(slot.privateData);
     const Property& root = slot.codec->GetProperty();
     static constexpr int kTypes[] = {-1, 0, 1, 3};
     Require(root.GetType() == kContainer && root.GetName() == ObjectName(slot.kind) &&
@@ -402,6 +409,7 @@ void CheckState(const State& state) {
   }
   int live = 0;
   for (const auto& [object, count] : held) {
+    if (object == nullptr) break;
     Require(object->GetRefCount() == count, "a reference count is off");
     live += dynamic_cast<const CountingBlob*>(object) != nullptr;
   }
