@@ -288,6 +288,7 @@ TEST(Output, Transcript) {
       {"validate stored/streams.json --stream a:0", "validate stored/broken.json --json"},
       {"probe damaged.ts", "probe damaged.ts --stream 1", "probe surround.ac3 --json"},
       {"probe sd.mp4 low.avi high.mp4 mono.ac3 stereo.wav surround.wav notes.txt --jobs 1"},
+      {"probe subtitles.mkv --measure --stream 0"},
       {"video --size 1x1 --size 2x2", "audio --lossless=yes", "video --sizes 1920x1080"},
       {"", "image --size 1x1", "--version extra", "codecs h264", "codecs --kind subtitle"},
       {"ladder", "ladder aac", "ladder h264 --frame-rate 0/1", "ladder h264 --quality -1"},
