@@ -102,10 +102,10 @@ TEST(PropertyTest, AssignmentsKeepNamesAndSurviveAliasing) {
   // A value makes a leaf and drops the children.
   Property node = SampleTree();
   node = true;
-  EXPECT_EQ(node, Property("root", true));
+  EXPECT_TRUE(node == Property("root", true) && node.GetChildren().empty());
   node = SampleTree();
   node = 7LL;
-  EXPECT_EQ(node, Property("root", 7LL));
+  EXPECT_TRUE(node == Property("root", 7LL) && node.GetChildren().empty());
   node = "literal";
   EXPECT_EQ(node, Property("root", "literal"));
   node = SampleTree();
