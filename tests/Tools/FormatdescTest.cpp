@@ -136,7 +136,7 @@ TEST(Output, ReadersAndVerdicts) {
 // mode, as the probe judges it).
 TEST(Json, DescriptionsReadBack) {
   int described = 0;
-  for (const char* file : {"sd.mp4", "low.avi", "stereo.wav", "subtitles.mkv"}) {
+  for (const char* file : {"sd.mp4", "low.avi", "stereo.wav", "subtitles.mkv", "hq.mov"}) {
     const Json probed = ProbeJson(file, ProbeFile(kMedia + file), std::nullopt);
     const std::string whole = Scratch("whole.json", probed.dump());
     for (const Json& stream : probed["streams"]) {
@@ -159,7 +159,7 @@ TEST(Json, DescriptionsReadBack) {
                 description["bitrate"]);
     }
   }
-  EXPECT_EQ(described, 8);
+  EXPECT_EQ(described, 9);
   for (const char* name : {"whole.json", "one.json"}) std::remove(Scratch(name, "").c_str());
 }
 

@@ -21,8 +21,9 @@ if [ "$1" = --streaming ]; then
   exit 0
 fi
 # MPEG-4 video well below the presets' range (a flat picture), inside it and well above it
-# (noise); AC-3 and PCM in mono, stereo and 5.1; subtitles beside a font and video whose container
-# gives no bitrate; video without a packet, so of unknown size.
+# (noise); ProRes HQ, judged by its profile's presets; AC-3 and PCM in mono, stereo and 5.1;
+# subtitles beside a font and video whose container gives no bitrate; video without a packet, so
+# of unknown size.
 tmp=$(mktemp -d) && trap 'rm -r "$tmp"' EXIT
 printf '[Script Info]\nTitle: Interview\nScriptType: v4.00+\n%s\n%s\n' \
   'Dialogue: 0,0:00:00.00,0:00:00.40,Default,,0,0,0,,Hello' \
@@ -37,6 +38,7 @@ for dir in "$@"; do
   ff sd.mp4 $(sd 1) $tone $mpeg4 -b:v 3400k $(ac3 6 448k eng)
   ff low.avi $(cif 1) $tone $mpeg4 -b:v 100k -c:a pcm_s16le -ac 1
   ff high.mp4 $(cif 0.33),noise=alls=100:allf=t+u $mpeg4 -b:v 20M
+  ff hq.mov $(cif 0.2) -c:v prores_ks -profile:v 3
   ff mono.ac3 $tone -ac 1 -b:a 96k
   ff surround.ac3 $tone -ac 6 -b:a 448k
   ff stereo.wav $tone -ac 2
