@@ -1,14 +1,14 @@
 #include "BitrateCalculator.h"
 
 #include <Tarvek/Presets/BitratePresets.h>
+#include <tuple>
 #include "../Interfaces/IFormatCodecAudio.h"
 #include "../Interfaces/IFormatCodecVideo.h"
 
 namespace Tarvek {
 namespace Conf {
-namespace {
+// The file recorded as the throw location of the errors raised here.
 constexpr const char kThisFile[] = "Conf/Formats/BitrateCalculator.cpp";
-}  // namespace
 
 boost::int64_t GetDefaultVideoBitrate(const boost::intrusive_ptr<const IFormatCodec>& codec) {
   const auto* cast = dynamic_cast<const IFormatCodecVideo*>(codec.get());
@@ -84,10 +84,10 @@ boost::int64_t GetMaxVideoBitrate(const boost::intrusive_ptr<const IFormatCodec>
   return GetMaxVideoBitrate(codecId, width, height, frameRate, quality);
 }
 
-// The audio functions read neither the bitrate mode nor the quality: an audio figure depends on
-// the codec, the sample rate, the channel layout (its speaker count) and the sample format. The
-// sample rate is sign-extended, so a negative rate reaches the look-up as negative and is
-// refused there with a clear error.
+// The audio functions read neither the bitrate mode nor the quality, only the settings below, in
+// their order (a braced list is evaluated left to right), so the first one missing is reported on
+// every compiler. A negative sample rate reaches the look-up, which refuses it with a clear error.
+using AudioReads = std::tuple<std::string, long long, ChannelLayout, AVSampleFormat>;
 boost::int64_t GetDefaultAudioBitrate(const boost::intrusive_ptr<const IFormatCodec>& codec) {
   const auto* cast = dynamic_cast<const IFormatCodecAudio*>(codec.get());
   if (cast == nullptr) {
@@ -97,13 +97,13 @@ boost::int64_t GetDefaultAudioBitrate(const boost::intrusive_ptr<const IFormatCo
                       AddStack(ConfException()
                                << DescriptionInfo("Incompatible type of IFormatCodec structure")));
   }
-  const boost::intrusive_ptr<const IFormatCodecAudio> audio(cast);
-  // Held for the whole call, and given back on every way out.
-  return GetDefaultAudioBitrate(audio->GetCodecID(), audio->GetSampleRate(),
-                                audio->GetChannelLayout(), audio->GetSampleFormat());
+  const boost::intrusive_ptr<const IFormatCodecAudio> audio(cast);  // held for the whole call
+  const AudioReads in{audio->GetCodecID(), audio->GetSampleRate(), audio->GetChannelLayout(),
+                      audio->GetSampleFormat()};
+  return std::apply([](const auto&... a) { return GetDefaultAudioBitrate(a...); }, in);
 }
 
-// Same reads as GetDefaultAudioBitrate, handed to the minimum look-up.
+// GetMinAudioBitrate and GetMaxAudioBitrate: the same reads, handed to their own look-ups.
 boost::int64_t GetMinAudioBitrate(const boost::intrusive_ptr<const IFormatCodec>& codec) {
   const auto* cast = dynamic_cast<const IFormatCodecAudio*>(codec.get());
   if (cast == nullptr) {
@@ -114,11 +114,11 @@ boost::int64_t GetMinAudioBitrate(const boost::intrusive_ptr<const IFormatCodec>
                                << DescriptionInfo("Incompatible type of IFormatCodec structure")));
   }
   const boost::intrusive_ptr<const IFormatCodecAudio> audio(cast);
-  return GetMinAudioBitrate(audio->GetCodecID(), audio->GetSampleRate(), audio->GetChannelLayout(),
-                            audio->GetSampleFormat());
+  const AudioReads in{audio->GetCodecID(), audio->GetSampleRate(), audio->GetChannelLayout(),
+                      audio->GetSampleFormat()};
+  return std::apply([](const auto&... a) { return GetMinAudioBitrate(a...); }, in);
 }
 
-// Same reads as GetDefaultAudioBitrate, handed to the maximum look-up.
 boost::int64_t GetMaxAudioBitrate(const boost::intrusive_ptr<const IFormatCodec>& codec) {
   const auto* cast = dynamic_cast<const IFormatCodecAudio*>(codec.get());
   if (cast == nullptr) {
@@ -129,8 +129,9 @@ boost::int64_t GetMaxAudioBitrate(const boost::intrusive_ptr<const IFormatCodec>
                                << DescriptionInfo("Incompatible type of IFormatCodec structure")));
   }
   const boost::intrusive_ptr<const IFormatCodecAudio> audio(cast);
-  return GetMaxAudioBitrate(audio->GetCodecID(), audio->GetSampleRate(), audio->GetChannelLayout(),
-                            audio->GetSampleFormat());
+  const AudioReads in{audio->GetCodecID(), audio->GetSampleRate(), audio->GetChannelLayout(),
+                      audio->GetSampleFormat()};
+  return std::apply([](const auto&... a) { return GetMaxAudioBitrate(a...); }, in);
 }
 
 }  // namespace Conf

@@ -99,7 +99,8 @@ TEST(CodecStringTest, TruncatedAndLyingRecordsAreRefused) {
                                                            {"aac", &kAacLc}, {"aac", &kHeAac}};
   for (const auto& [codecId, record] : kRecords) {
     for (std::size_t size = 1; size < record->size(); ++size) {
-      const auto cut = Make(codecId, Bytes(record->begin(), record->begin() + size));
+      const auto cut = Make(
+          codecId, Bytes(record->begin(), record->begin() + static_cast<std::ptrdiff_t>(size)));
       const std::string error = Error([&] { CodecString::GetCodecString(cut); });
       EXPECT_NE(error.find("truncated"), std::string::npos)
           << codecId << " cut to " << size << " bytes: " << error;
