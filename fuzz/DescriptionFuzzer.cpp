@@ -39,6 +39,7 @@ using Video = Conf::IFormatCodecVideo;
 using Audio = Conf::IFormatCodecAudio;
 using Subtitle = Conf::IFormatCodecSubtitle;
 using VideoClass = Conf::FormatCodecVideo;
+using AudioClass = Conf::FormatCodecAudio;
 using TarvekTest::CountingBlob;  // counts live instances: a blob freed twice or never shows
 
 constexpr std::size_t kSlots = 4;
@@ -166,10 +167,18 @@ struct Slot {
   const Tarvek::IBlob* privateData = nullptr;  // what the program set
 };
 
-// The description as class C (the video class: width and pixel aspect have setters only there).
+// The description as class C (the video class: width and pixel aspect have setters only there),
+// reached from the most derived object once its class is checked: a dynamic_cast across the
+// hierarchy compares type names, which libFuzzer's hooks make slow.
 template <class C>
 C& As(const Slot& slot) {
-  return dynamic_cast<C&>(*slot.codec);
+  if constexpr (std::is_same_v<C, Codec>) return *slot.codec;
+  using Exact = std::conditional_t<
+      std::is_base_of_v<C, VideoClass>, VideoClass,
+      std::conditional_t<std::is_base_of_v<C, Audio>, AudioClass, Conf::FormatCodecSubtitle>>;
+  const Codec& codec = *slot.codec;
+  Require(typeid(codec) == typeid(Exact), "a description is not of its slot's class");
+  return *static_cast<Exact*>(dynamic_cast<void*>(slot.codec.get()));
 }
 
 const std::string& ObjectName(Kind kind) {
@@ -411,7 +420,7 @@ void CheckState(const State& state) {
   for (const auto& [object, count] : held) {
     if (object == nullptr) break;
     Require(object->GetRefCount() == count, "a reference count is off");
-    live += dynamic_cast<const CountingBlob*>(object) != nullptr;
+    live += typeid(*object) == typeid(CountingBlob);  // cheaper than a cast
   }
   Require(CountingBlob::Live() == live, "a blob was freed early or leaked");
 }

@@ -98,9 +98,8 @@ TEST(CodecStringTest, TruncatedAndLyingRecordsAreRefused) {
                                                            {"vp9", &kVpcC},  {"av1", &kAv1C},
                                                            {"aac", &kAacLc}, {"aac", &kHeAac}};
   for (const auto& [codecId, record] : kRecords) {
-    for (std::size_t size = 1; size < record->size(); ++size) {
-      const auto cut = Make(
-          codecId, Bytes(record->begin(), record->begin() + static_cast<std::ptrdiff_t>(size)));
+    for (long size = 1; size < static_cast<long>(record->size()); ++size) {
+      const auto cut = Make(codecId, Bytes(record->begin(), record->begin() + size));
       const std::string error = Error([&] { CodecString::GetCodecString(cut); });
       EXPECT_NE(error.find("truncated"), std::string::npos)
           << codecId << " cut to " << size << " bytes: " << error;

@@ -82,9 +82,9 @@ TEST(FormatBaseTest, NewBaseAndItsPrintedContent) {
   internal.put("zeta", "1");
   internal.put("a.b", "hidden");
   internal.put("alpha", "two words");
-  TarvekTest::CaptureStdout capture;
+  testing::internal::CaptureStdout();  // standard output, at the descriptor
   base.PrintContent();
-  EXPECT_EQ(capture.Text(),
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "======External props:=====\n"
             "desc (container)\n"
             "  metadata (container)\n"
@@ -99,9 +99,9 @@ TEST(FormatBaseTest, NewBaseAndItsPrintedContent) {
 // The layout is read by people diagnosing streams and by tools that diff it: fixed to the byte,
 // the empty object name included.
 TEST(FormatCodecTest, PrintContentOfNewDescriptionIsExact) {
-  TarvekTest::CaptureStdout capture;
+  testing::internal::CaptureStdout();  // standard output, at the descriptor
   FormatCodec::Create()->PrintContent();
-  EXPECT_EQ(capture.Text(),
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "======External props:=====\n"
             "<unnamed> (container)\n"
             "  metadata (container)\n"

@@ -1,13 +1,11 @@
 // Shared helpers of the unit tests: catching an expected error to inspect its items and throw
-// location, listing children, capturing standard output, and a blob that counts its live
-// instances.
+// location, listing children, and a blob that counts its live instances.
 #ifndef TARVEK_TESTS_SUPPORT_TESTSUPPORT_H_
 #define TARVEK_TESTS_SUPPORT_TESTSUPPORT_H_
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -72,21 +70,6 @@ inline Tarvek::Core::Property Without(const Tarvek::Core::Property& tree, const 
   }
   return rest;
 }
-
-// Redirects std::cout into a string for its lifetime.
-class CaptureStdout {
- public:
-  CaptureStdout() : previous_(std::cout.rdbuf(buffer_.rdbuf())) {}
-  ~CaptureStdout() { std::cout.rdbuf(previous_); }
-  CaptureStdout(const CaptureStdout&) = delete;
-  CaptureStdout& operator=(const CaptureStdout&) = delete;
-
-  std::string Text() const { return buffer_.str(); }
-
- private:
-  std::ostringstream buffer_;
-  std::streambuf* previous_;
-};
 
 }  // namespace TarvekTest
 
