@@ -115,7 +115,7 @@ class TARVEK_CORE_API Property {
   const Property& operator[](const std::string& key) const;
   /// The same three look-ups by a PropertyKey, for names looked up again and again.
   inline bool ChildExists(const PropertyKey& key) const noexcept;
-  inline const_iterator FindChild(const PropertyKey& key) const noexcept;
+  const_iterator FindChild(const PropertyKey& key) const noexcept;
   inline const Property& operator[](const PropertyKey& key) const;
   /// The first direct child named `key`, appending an empty container child when there is none.
   /// Throws MethodIsNotApplicable when this node is not a container and has no such child.
@@ -167,9 +167,9 @@ class TARVEK_CORE_API Property {
   };
 
   Property& AdoptLast() noexcept;  // indexes the child just appended and returns it
-  // The first child named like `key` in a container with an index; a walk of the children while
-  // the index waits to be rebuilt after a child was renamed in place.
-  const_iterator FindIndexed(const PropertyKey& key) const noexcept;
+  // The first child named like `key`, or null: a probe of the index where there is a usable one,
+  // else a walk of the children. One call serves every look-up by key.
+  const Property* FindByKey(const PropertyKey& key) const noexcept;
   // The refusal of the child helpers, with the items naming this node and `method` attached.
   MethodIsNotApplicable NotApplicableError(const char* method) const;
   [[noreturn]] void ThrowNotApplicable(const char* method, int line, const char* function) const;
@@ -299,23 +299,15 @@ class TARVEK_CORE_API PropertyKey {
   std::uint32_t hash_;
 };
 
-// Look-ups by key are inline where a container has no index: a walk that compares the names. A
-// container with an index answers in one call into the library.
-inline Property::const_iterator Property::FindChild(const PropertyKey& key) const noexcept {
-  if (GetType() == PropertyTypeContainer && storage_.index != nullptr) return FindIndexed(key);
-  for (const_iterator it = children_.begin(); it != children_.end(); ++it) {
-    if (it->name_ == key.name_) return it;
-  }
-  return children_.end();
-}
-
+// The look-ups by key are one call into the library each; the caller holds no iterator, so an
+// accessor built on them stays small.
 inline bool Property::ChildExists(const PropertyKey& key) const noexcept {
-  return FindChild(key) != children_.end();
+  return FindByKey(key) != nullptr;
 }
 
 inline const Property& Property::operator[](const PropertyKey& key) const {
-  const const_iterator found = FindChild(key);
-  if (found == children_.end()) {
+  const Property* const found = FindByKey(key);
+  if (found == nullptr) {
     ThrowChildNotFound(key.name_, Detail::kPropertyHeader, __LINE__, BOOST_CURRENT_FUNCTION);
   }
   return *found;

@@ -50,6 +50,27 @@ inline bool SameName(const std::string& a, const std::string& b) noexcept {
   return true;
 }
 
+// Whether `a` and `b` are the same name of 4 to 24 bytes, the usual lengths: overlapping words that
+// cover both, and no branch on their contents. False for any other length.
+inline bool SameShortName(const std::string& a, const std::string& b) noexcept {
+  const std::size_t size = a.size();
+  if (size != b.size() || size - 4 > 20) return false;
+  const char* const x = a.data();
+  const char* const y = b.data();
+  const auto differ = [x, y](std::size_t at, auto word) {
+    std::memcpy(&word, x + at, sizeof word);
+    decltype(word) other;
+    std::memcpy(&other, y + at, sizeof other);
+    return word ^ other;
+  };
+  if (size >= 8) {
+    const std::uint64_t none = 0;
+    return (differ(0, none) | differ((size - 8) / 2, none) | differ(size - 8, none)) == 0;
+  }
+  const std::uint32_t none = 0;
+  return (differ(0, none) | differ(size - 4, none)) == 0;
+}
+
 }  // namespace Detail
 
 class alignas(8) Property::ChildIndex {
@@ -83,6 +104,20 @@ class alignas(8) Property::ChildIndex {
     for (std::uint32_t i = hash & mask_;; i = (i + 1) & mask_) {
       if (control[i] == 0) return end;
       if (control[i] == tag && Detail::SameName(Slots()[i]->name_, name)) return Slots()[i];
+    }
+  }
+
+  // The first entered child named `name`, of 4 to 24 bytes, whose hash is `hash`; or null. The
+  // usual look-up, so each probe compares the name in two or three words, with no loop or call.
+  const Property* FindShort(const std::string& name, std::uint32_t hash) const noexcept {
+    const unsigned char tag = Tag(hash);
+    const unsigned char* const control = Control();
+    for (std::uint32_t i = hash & mask_;; i = (i + 1) & mask_) {
+      if (control[i] == 0) return nullptr;
+      if (control[i] == tag) {
+        const Property& child = *Slots()[i];
+        if (Detail::SameShortName(child.name_, name)) return &child;
+      }
     }
   }
 

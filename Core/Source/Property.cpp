@@ -345,12 +345,19 @@ const Property& Property::operator[](const std::string& key) const {
   return *found;
 }
 
-// Called by the inline look-ups for containers with an index only, so kept lean: the probe, and
-// the walk only while the index is stale.
-Property::const_iterator Property::FindIndexed(const PropertyKey& key) const noexcept {
-  const ChildIndex* const index = storage_.index;
-  if (index->Stale()) return Internals::Scan(*this, key.name_);
-  return index->Find(key.name_, key.hash_, children_.end());
+// The look-up of every description accessor. Its usual case, a name of 4 to 24 bytes in a container
+// with an index, takes the short probe; the rest are answered as FindChild answers.
+const Property* Property::FindByKey(const PropertyKey& key) const noexcept {
+  if (key.name_.size() - 4 <= 20 && Internals::Usable(*this)) {
+    return storage_.index->FindShort(key.name_, key.hash_);
+  }
+  const const_iterator found = FindChild(key);
+  return found == children_.end() ? nullptr : &*found;
+}
+
+Property::const_iterator Property::FindChild(const PropertyKey& key) const noexcept {
+  if (Internals::Usable(*this)) return storage_.index->Find(key.name_, key.hash_, children_.end());
+  return Internals::Scan(*this, key.name_);
 }
 
 PropertyKey::PropertyKey(const std::string& name) : name_(name), hash_(Hash(name)) {}

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <Tarvek/Formats.h>
+#include "ChildIndex.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -199,6 +200,23 @@ TEST(PropertyTest, IndexedLookUpsAgreeWithAScanAfterEdits) {
       if (first != nullptr) {
         ASSERT_EQ(&std::as_const(tree)[PropertyKey(each)], first) << "step " << step;
       }
+    }
+  }
+}
+
+// The index's name comparisons read names in overlapping words: a difference in any one byte, at
+// any length, makes two names different.
+TEST(PropertyTest, IndexNameComparisonsSeeEveryByte) {
+  using Tarvek::Core::Detail::SameName;
+  using Tarvek::Core::Detail::SameShortName;
+  for (std::size_t size = 0; size <= 40; ++size) {
+    const std::string name(size, 'n');
+    EXPECT_TRUE(SameName(name, std::string(name)));
+    EXPECT_EQ(SameShortName(name, std::string(name)), size >= 4 && size <= 24) << size;
+    for (std::size_t at = 0; at < size; ++at) {
+      std::string other = name;
+      other[at] = 'm';
+      EXPECT_FALSE(SameName(name, other) || SameShortName(name, other)) << size << " " << at;
     }
   }
 }
