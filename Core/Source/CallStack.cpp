@@ -17,10 +17,11 @@
 #include <boost/stacktrace/frame.hpp>
 #include <boost/stacktrace/stacktrace.hpp>
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #if defined(__has_include)
 #if __has_include(<dlfcn.h>) && __has_include(<link.h>)
@@ -36,9 +37,9 @@ namespace {
 constexpr std::size_t kMostFrames = 64;
 
 void AppendHex(std::string& out, std::uintptr_t value) {
-  char text[2 + 2 * sizeof value + 1];
-  std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
-  out += text;
+  char text[2 + 2 * sizeof value] = {'0', 'x'};
+  const std::to_chars_result end = std::to_chars(text + 2, std::end(text), value, 16);
+  out.append(text, end.ptr);
 }
 
 #ifdef TARVEK_CALLSTACK_ELF
@@ -59,11 +60,16 @@ bool LookUpSymbols(const char* path) {
   return true;
 }
 
-// The loaded module holding an address: its file name and load address.
+// The loaded segment holding an address: its module's file name and load address, and the
+// segment's extent, which later frames are tried against before the loader is asked again.
 struct Module {
   std::uintptr_t address = 0;
   const char* path = nullptr;
   std::uintptr_t base = 0;
+  std::uintptr_t start = 0;
+  std::uintptr_t size = 0;
+
+  bool Holds(std::uintptr_t at) const { return path != nullptr && at - start < size; }
 };
 
 int FindModule(dl_phdr_info* info, std::size_t, void* data) {
@@ -75,6 +81,8 @@ int FindModule(dl_phdr_info* info, std::size_t, void* data) {
     if (module.address >= start && module.address - start < segment.p_memsz) {
       module.path = info->dlpi_name;
       module.base = info->dlpi_addr;
+      module.start = start;
+      module.size = segment.p_memsz;
       return 1;
     }
   }
@@ -82,15 +90,24 @@ int FindModule(dl_phdr_info* info, std::size_t, void* data) {
 }
 
 // One frame: "Symbol+0x2a in libmodule.so.0+0x1f3a", "?? in module+0x1f3a" where the symbol is
-// not exported or not looked up, or the plain address where no module holds it.
-void AppendFrame(std::string& out, const boost::stacktrace::frame& frame) {
+// not exported or not looked up, or the plain address where no module holds it. `module` is the
+// segment of the frame before; neighbouring frames are mostly in the same one.
+void AppendFrame(std::string& out, const boost::stacktrace::frame& frame, Module& module) {
   const auto address = reinterpret_cast<std::uintptr_t>(frame.address());
-  Module module;
-  module.address = address - 1;
-  if (address == 0 || dl_iterate_phdr(FindModule, &module) == 0) {
+  if (address == 0) {
     AppendHex(out, address);
     return;
   }
+  if (!module.Holds(address - 1)) {
+    module = Module{};
+    module.address = address - 1;
+    if (dl_iterate_phdr(FindModule, &module) == 0) {
+      module = Module{};
+      AppendHex(out, address);
+      return;
+    }
+  }
+  module.address = address - 1;
   const char* const path = module.path;
   Dl_info info{};
   if (LookUpSymbols(path) && dladdr(reinterpret_cast<void*>(module.address), &info) != 0 &&
@@ -109,7 +126,9 @@ void AppendFrame(std::string& out, const boost::stacktrace::frame& frame) {
 
 #else
 
-void AppendFrame(std::string& out, const boost::stacktrace::frame& frame) {
+struct Module {};
+
+void AppendFrame(std::string& out, const boost::stacktrace::frame& frame, Module&) {
   out += boost::stacktrace::to_string(frame);
 }
 
@@ -122,11 +141,14 @@ std::string GetCallStack() {
   const boost::stacktrace::stacktrace frames(1, kMostFrames);
   std::string text;
   text.reserve(96 * frames.size());
-  char number[32];
+  Module module;
   for (std::size_t i = 0; i < frames.size(); ++i) {
-    std::snprintf(number, sizeof number, "%2zu# ", i);
-    text += number;
-    AppendFrame(text, frames[i]);
+    char number[8] = {' '};
+    char* const digits = number + (i < 10 ? 1 : 0);
+    const std::to_chars_result end = std::to_chars(digits, std::end(number), i);
+    text.append(number, end.ptr);
+    text += "# ";
+    AppendFrame(text, frames[i], module);
     text += '\n';
   }
   return text;
