@@ -98,16 +98,12 @@ void AppendFrame(std::string& out, const boost::stacktrace::frame& frame, Module
     AppendHex(out, address);
     return;
   }
-  if (!module.Holds(address - 1)) {
-    module = Module{};
-    module.address = address - 1;
-    if (dl_iterate_phdr(FindModule, &module) == 0) {
-      module = Module{};
-      AppendHex(out, address);
-      return;
-    }
-  }
   module.address = address - 1;
+  if (!module.Holds(module.address) && dl_iterate_phdr(FindModule, &module) == 0) {
+    module.path = nullptr;  // no segment holds the address
+    AppendHex(out, address);
+    return;
+  }
   const char* const path = module.path;
   Dl_info info{};
   if (LookUpSymbols(path) && dladdr(reinterpret_cast<void*>(module.address), &info) != 0 &&

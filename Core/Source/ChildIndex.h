@@ -24,51 +24,51 @@ namespace Tarvek {
 namespace Core {
 namespace Detail {
 
-// Text equality without a library call, in words of eight or four bytes: a look-up that makes no
-// call saves no registers.
+// The bits in which the words of `a` and `b` of type Word at byte `at` differ.
+template <class Word>
+Word Differ(const char* a, const char* b, std::size_t at) noexcept {
+  Word x;
+  Word y;
+  std::memcpy(&x, a + at, sizeof x);
+  std::memcpy(&y, b + at, sizeof y);
+  return x ^ y;
+}
+
+// Whether a name of `size` bytes is short: 4 to 24 bytes, the usual lengths.
+constexpr bool IsShortName(std::size_t size) noexcept { return size - 4 <= 20; }
+
+// Whether `a` and `b` are the same short name: overlapping words that cover both, and no branch on
+// their contents. False for names of any other length.
+inline bool SameShortName(const std::string& a, const std::string& b) noexcept {
+  const std::size_t size = a.size();
+  if (size != b.size() || !IsShortName(size)) return false;
+  const char* const x = a.data();
+  const char* const y = b.data();
+  if (size >= 8) {
+    using W = std::uint64_t;
+    return (Differ<W>(x, y, 0) | Differ<W>(x, y, (size - 8) / 2) | Differ<W>(x, y, size - 8)) == 0;
+  }
+  return (Differ<std::uint32_t>(x, y, 0) | Differ<std::uint32_t>(x, y, size - 4)) == 0;
+}
+
+// Text equality without a library call: a look-up that makes no call saves no registers. Short
+// names as SameShortName compares them, longer ones eight bytes at a time, shorter ones bytewise.
 inline bool SameName(const std::string& a, const std::string& b) noexcept {
   const std::size_t size = a.size();
   if (size != b.size()) return false;
-  const char* x = a.data();
-  const char* y = b.data();
-  const auto same = [x, y](std::size_t at, auto word) {
-    std::memcpy(&word, x + at, sizeof word);
-    decltype(word) other;
-    std::memcpy(&other, y + at, sizeof other);
-    return word == other;
-  };
-  if (size >= 8) {
-    for (std::size_t at = 0; at + 8 < size; at += 8) {
-      if (!same(at, std::uint64_t{})) return false;
-    }
-    return same(size - 8, std::uint64_t{});
-  }
-  if (size >= 4) return same(0, std::uint32_t{}) && same(size - 4, std::uint32_t{});
-  for (std::size_t at = 0; at < size; ++at) {
-    if (x[at] != y[at]) return false;
-  }
-  return true;
-}
-
-// Whether `a` and `b` are the same name of 4 to 24 bytes, the usual lengths: overlapping words that
-// cover both, and no branch on their contents. False for any other length.
-inline bool SameShortName(const std::string& a, const std::string& b) noexcept {
-  const std::size_t size = a.size();
-  if (size != b.size() || size - 4 > 20) return false;
+  if (IsShortName(size)) return SameShortName(a, b);
   const char* const x = a.data();
   const char* const y = b.data();
-  const auto differ = [x, y](std::size_t at, auto word) {
-    std::memcpy(&word, x + at, sizeof word);
-    decltype(word) other;
-    std::memcpy(&other, y + at, sizeof other);
-    return word ^ other;
-  };
-  if (size >= 8) {
-    const std::uint64_t none = 0;
-    return (differ(0, none) | differ((size - 8) / 2, none) | differ(size - 8, none)) == 0;
+  if (size < 4) {
+    for (std::size_t at = 0; at < size; ++at) {
+      if (x[at] != y[at]) return false;
+    }
+    return true;
   }
-  const std::uint32_t none = 0;
-  return (differ(0, none) | differ(size - 4, none)) == 0;
+  for (std::size_t at = 0; at + 8 < size; at += 8) {
+    if (Differ<std::uint64_t>(x, y, at) != 0) return false;
+  }
+  return Differ<std::uint64_t>(x, y, size - 8) == 0;
 }
 
 }  // namespace Detail

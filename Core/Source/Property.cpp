@@ -348,7 +348,7 @@ const Property& Property::operator[](const std::string& key) const {
 // The look-up of every description accessor. Its usual case, a name of 4 to 24 bytes in a container
 // with an index, takes the short probe; the rest are answered as FindChild answers.
 const Property* Property::FindByKey(const PropertyKey& key) const noexcept {
-  if (key.name_.size() - 4 <= 20 && Internals::Usable(*this)) {
+  if (Detail::IsShortName(key.name_.size()) && Internals::Usable(*this)) {
     return storage_.index->FindShort(key.name_, key.hash_);
   }
   const const_iterator found = FindChild(key);
