@@ -114,9 +114,9 @@ class TARVEK_CORE_API Property {
   /// none.
   const Property& operator[](const std::string& key) const;
   /// The same three look-ups by a PropertyKey, for names looked up again and again.
-  inline bool ChildExists(const PropertyKey& key) const noexcept;
+  bool ChildExists(const PropertyKey& key) const noexcept;
   const_iterator FindChild(const PropertyKey& key) const noexcept;
-  inline const Property& operator[](const PropertyKey& key) const;
+  const Property& operator[](const PropertyKey& key) const;
   /// The first direct child named `key`, appending an empty container child when there is none.
   /// Throws MethodIsNotApplicable when this node is not a container and has no such child.
   Property& operator[](const std::string& key);
@@ -156,27 +156,28 @@ class TARVEK_CORE_API Property {
  private:
   struct Internals;  // helpers with access to the members, in the library
   class ChildIndex;  // a large container's index of its children by name, in the library
-  // A leaf's value or a container's index (null when it has none); the type tells which lives.
+  // A leaf's value, or a container's index of its children (null when it has none) with that
+  // index's slot mask, side by side so that a look-up loads both at once. The type tells which.
+  struct Indexing {
+    ChildIndex* index;
+    std::uint32_t mask;
+  };
   union Storage {
-    Storage() noexcept : index(nullptr) {}
+    Storage() noexcept : indexing{nullptr, 0} {}
     ~Storage() {}
     bool flag;
     long long integer;
     std::string text;
-    ChildIndex* index;
+    Indexing indexing;
   };
 
   Property& AdoptLast() noexcept;  // indexes the child just appended and returns it
-  // The first child named like `key`, or null: a probe of the index where there is a usable one,
-  // else a walk of the children. One call serves every look-up by key.
-  const Property* FindByKey(const PropertyKey& key) const noexcept;
   // The refusal of the child helpers, with the items naming this node and `method` attached.
   MethodIsNotApplicable NotApplicableError(const char* method) const;
   [[noreturn]] void ThrowNotApplicable(const char* method, int line, const char* function) const;
   [[noreturn]] void ThrowWrongType(PropertyTypes requested, const char* method, const char* file,
                                    int line, const char* function) const;
-  [[noreturn]] void ThrowChildNotFound(const std::string& key, const char* file, int line,
-                                       const char* function) const;
+  [[noreturn]] void ThrowChildNotFound(const std::string& key, const char* function) const;
 
   std::string name_;
   Storage storage_;
@@ -231,9 +232,8 @@ constexpr const char* kPropertyHeader = "Core/Interfaces/Property.h";
 }  // namespace Detail
 
 // The typed child helpers record the lines of their throw statements: keep those where they are.
-// CreateChildT constructs the child in place at the end of the list: nothing is looked up, so a
-// name that is present already gets a second child after the others; if construction fails, the
-// list is left as it was. It serves SetChildT and callers that build lists of repeated names.
+// CreateChildT builds the child in place at the end, looking nothing up: a name already present
+// gets a second child. If building fails, the list is as it was. SetChildT appends through it.
 template <class T>
 Property& Property::CreateChildT(const std::string& name, const T& value) {
   if (GetType() != PropertyTypeContainer) {
@@ -298,20 +298,6 @@ class TARVEK_CORE_API PropertyKey {
   std::string name_;
   std::uint32_t hash_;
 };
-
-// The look-ups by key are one call into the library each; the caller holds no iterator, so an
-// accessor built on them stays small.
-inline bool Property::ChildExists(const PropertyKey& key) const noexcept {
-  return FindByKey(key) != nullptr;
-}
-
-inline const Property& Property::operator[](const PropertyKey& key) const {
-  const Property* const found = FindByKey(key);
-  if (found == nullptr) {
-    ThrowChildNotFound(key.name_, Detail::kPropertyHeader, __LINE__, BOOST_CURRENT_FUNCTION);
-  }
-  return *found;
-}
 
 /// Prints `property` to `out` for a person to read: one line a node, "name (type)" for
 /// containers and "name (type): value" for leaves, indented by two spaces a level starting at

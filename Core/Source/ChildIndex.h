@@ -107,18 +107,37 @@ class alignas(8) Property::ChildIndex {
     }
   }
 
-  // The first entered child named `name`, of 4 to 24 bytes, whose hash is `hash`; or null. The
-  // usual look-up, so each probe compares the name in two or three words, with no loop or call.
-  const Property* FindShort(const std::string& name, std::uint32_t hash) const noexcept {
+  // The first probe of a look-up in the index of `at`, for `name` of 4 to 24 bytes whose hash is
+  // `hash`: the child in the name's first slot when it has that name, else null. Most look-ups
+  // end here, so it is kept short: the mask comes from `at`, so the slot's address does not wait
+  // for a load from the index, and the name is compared in two or three words, with no loop.
+  static const Property* FirstSlotChild(const Indexing& at, const std::string& name,
+                                        std::uint32_t hash) noexcept {
+    const std::uint32_t i = hash & at.mask;
+    const unsigned char* const control = at.index->Control();
+    if (control[i] != Tag(hash)) return nullptr;
+    const Property& child = *SlotsAfter(control, at.mask)[i];
+    return Detail::SameShortName(child.name_, name) ? &child : nullptr;
+  }
+
+  // The rest of a look-up whose first probe did not settle it: the first entered child named
+  // `name`, of 4 to 24 bytes, whose hash is `hash`, from the slot after the name's first; or null.
+  const Property* FindShortAfterFirst(const std::string& name, std::uint32_t hash) const noexcept {
     const unsigned char tag = Tag(hash);
     const unsigned char* const control = Control();
-    for (std::uint32_t i = hash & mask_;; i = (i + 1) & mask_) {
+    for (std::uint32_t i = (hash + 1) & mask_;; i = (i + 1) & mask_) {
       if (control[i] == 0) return nullptr;
       if (control[i] == tag) {
         const Property& child = *Slots()[i];
         if (Detail::SameShortName(child.name_, name)) return &child;
       }
     }
+  }
+
+  // Whether the first slot for a name whose hash is `hash` shows that no child has that name: it
+  // is empty, and the index is not stale.
+  bool FirstSlotRulesOut(std::uint32_t hash) const noexcept {
+    return Control()[hash & mask_] == 0 && !stale_;
   }
 
   // Whether one more name fits without the table passing three quarters full.
@@ -142,8 +161,16 @@ class alignas(8) Property::ChildIndex {
     }
   }
 
+  // The slot count - 1.
+  std::uint32_t Mask() const noexcept { return mask_; }
+
   // A child was renamed in place: the entries may name it wrongly until the index is rebuilt.
-  void MarkStale() noexcept { stale_ = true; }
+  // They are all dropped, so that every probe misses at once and the caller, seeing Stale(),
+  // walks the children instead.
+  void MarkStale() noexcept {
+    stale_ = true;
+    std::memset(Control(), 0, std::size_t{mask_} + 1);
+  }
   bool Stale() const noexcept { return stale_; }
 
  private:
@@ -156,7 +183,10 @@ class alignas(8) Property::ChildIndex {
   unsigned char* Control() const noexcept {
     return reinterpret_cast<unsigned char*>(const_cast<ChildIndex*>(this) + 1);
   }
-  iterator* Slots() const noexcept { return reinterpret_cast<iterator*>(Control() + mask_ + 1); }
+  iterator* Slots() const noexcept { return SlotsAfter(Control(), mask_); }
+  static iterator* SlotsAfter(const unsigned char* control, std::uint32_t mask) noexcept {
+    return reinterpret_cast<iterator*>(const_cast<unsigned char*>(control) + mask + 1);
+  }
 
   std::uint32_t mask_;  // slot count - 1
   std::uint32_t names_ = 0;

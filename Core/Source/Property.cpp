@@ -113,15 +113,50 @@ struct Property::Internals {
     node.link_ = (node.link_ & ~kTypeBits) | static_cast<std::uintptr_t>(type);
   }
 
-  static bool Usable(const Property& node) noexcept {
-    return node.GetType() == PropertyTypeContainer && node.storage_.index != nullptr &&
-           !node.storage_.index->Stale();
+  // The index of `node` when it has one that is not stale, else null.
+  static ChildIndex* UsableIndex(const Property& node) noexcept {
+    if (node.GetType() != PropertyTypeContainer) return nullptr;
+    ChildIndex* const index = node.storage_.indexing.index;
+    return index != nullptr && !index->Stale() ? index : nullptr;
+  }
+
+  // The indexing of `self` when a look-up by `key` can start with a first probe there: a name of
+  // 4 to 24 bytes in a container with an index, the usual case. Else null.
+  static const Indexing* Probeable(const Property& self, const PropertyKey& key) noexcept {
+    if (Detail::IsShortName(key.name_.size()) && self.GetType() == PropertyTypeContainer &&
+        self.storage_.indexing.index != nullptr) {
+      return &self.storage_.indexing;
+    }
+    return nullptr;
+  }
+
+  // The first child of `self` named like `key`, or null, for a look-up that the first probe
+  // leaves unsettled: out of line, so that the usual one makes no call and saves no registers.
+  [[gnu::noinline]] static const Property* FindAfterProbe(const Property& self,
+                                                          const PropertyKey& key) noexcept {
+    if (const Indexing* const at = Probeable(self, key)) {
+      const Property* const found = at->index->FindShortAfterFirst(key.name_, key.hash_);
+      if (found != nullptr || !at->index->Stale()) return found;
+    }
+    const const_iterator found = self.FindChild(key);
+    return found == self.children_.end() ? nullptr : &*found;
+  }
+
+  // operator[] for a look-up that the first probe leaves unsettled; `function` is operator[].
+  [[gnu::noinline]] static const Property& ChildAfterProbe(const Property& self,
+                                                           const PropertyKey& key,
+                                                           const char* function) {
+    const Property* const found = FindAfterProbe(self, key);
+    if (found == nullptr) self.ThrowChildNotFound(key.name_, function);
+    return *found;
   }
 
   // The first child of `self` named `key`, or the end of its children.
   template <class Self>
   static auto Find(Self& self, const std::string& key) noexcept -> decltype(self.children_.end()) {
-    if (Usable(self)) return self.storage_.index->Find(key, Hash(key), self.children_.end());
+    if (ChildIndex* const index = UsableIndex(self)) {
+      return index->Find(key, Hash(key), self.children_.end());
+    }
     return Scan(self, key);
   }
 
@@ -141,9 +176,9 @@ struct Property::Internals {
     ChildIndex* const index = count >= kIndexThreshold && count <= (std::size_t{1} << 28)
                                   ? ChildIndex::Create(count)
                                   : nullptr;
-    const bool had = node.storage_.index != nullptr;
-    ChildIndex::Destroy(node.storage_.index);
-    node.storage_.index = index;
+    const bool had = node.storage_.indexing.index != nullptr;
+    ChildIndex::Destroy(node.storage_.indexing.index);
+    node.storage_.indexing = {index, index != nullptr ? index->Mask() : 0};
     if (index == nullptr && !had) return;  // no child points to an index
     for (auto it = node.children_.begin(); it != node.children_.end(); ++it) {
       if (index != nullptr) index->Enter(it, Hash(it->name_));
@@ -163,10 +198,10 @@ struct Property::Internals {
     if (node.GetType() == PropertyTypeString) {
       node.storage_.text.~basic_string();
     } else if (node.GetType() == PropertyTypeContainer) {
-      ChildIndex::Destroy(node.storage_.index);
+      ChildIndex::Destroy(node.storage_.indexing.index);
     }
     SetType(node, PropertyTypeContainer);
-    node.storage_.index = nullptr;
+    node.storage_.indexing = {nullptr, 0};
   }
 
   // Empties `node`: no value, no children, no index; its name and place stay.
@@ -215,12 +250,12 @@ struct Property::Internals {
         from.storage_.text.~basic_string();
         break;
       default:
-        to.storage_.index = from.storage_.index;
+        to.storage_.indexing = from.storage_.indexing;
         break;
     }
     SetType(to, from.GetType());
     SetType(from, PropertyTypeContainer);
-    from.storage_.index = nullptr;
+    from.storage_.indexing = {nullptr, 0};
   }
 
   // Exchanges value (or index) and children; names and places stay.
@@ -340,23 +375,32 @@ Property::const_iterator Property::FindChild(const std::string& key) const noexc
 const Property& Property::operator[](const std::string& key) const {
   const const_iterator found = Internals::Find(*this, key);
   if (found == children_.end()) {
-    ThrowChildNotFound(key, __FILE__, __LINE__, BOOST_CURRENT_FUNCTION);
+    ThrowChildNotFound(key, BOOST_CURRENT_FUNCTION);
   }
   return *found;
 }
 
-// The look-up of every description accessor. Its usual case, a name of 4 to 24 bytes in a container
-// with an index, takes the short probe; the rest are answered as FindChild answers.
-const Property* Property::FindByKey(const PropertyKey& key) const noexcept {
-  if (Detail::IsShortName(key.name_.size()) && Internals::Usable(*this)) {
-    return storage_.index->FindShort(key.name_, key.hash_);
+bool Property::ChildExists(const PropertyKey& key) const noexcept {
+  if (const Indexing* const at = Internals::Probeable(*this, key)) {
+    if (ChildIndex::FirstSlotChild(*at, key.name_, key.hash_) != nullptr) return true;
+    if (at->index->FirstSlotRulesOut(key.hash_)) return false;
   }
-  const const_iterator found = FindChild(key);
-  return found == children_.end() ? nullptr : &*found;
+  return Internals::FindAfterProbe(*this, key) != nullptr;
+}
+
+const Property& Property::operator[](const PropertyKey& key) const {
+  if (const Indexing* const at = Internals::Probeable(*this, key)) {
+    if (const Property* const child = ChildIndex::FirstSlotChild(*at, key.name_, key.hash_)) {
+      return *child;
+    }
+  }
+  return Internals::ChildAfterProbe(*this, key, BOOST_CURRENT_FUNCTION);
 }
 
 Property::const_iterator Property::FindChild(const PropertyKey& key) const noexcept {
-  if (Internals::Usable(*this)) return storage_.index->Find(key.name_, key.hash_, children_.end());
+  if (const ChildIndex* const index = Internals::UsableIndex(*this)) {
+    return index->Find(key.name_, key.hash_, children_.end());
+  }
   return Internals::Scan(*this, key.name_);
 }
 
@@ -400,24 +444,27 @@ Property& Property::SetChild(const std::string& key, const Property& value) {
 
 Property& Property::AdoptLast() noexcept {
   const iterator last = std::prev(children_.end());
-  if (Internals::Usable(*this) && storage_.index->HasRoom()) {
-    storage_.index->Enter(last, Hash(last->name_));
-    Internals::SetParentIndex(*last, storage_.index);
+  ChildIndex* const index = Internals::UsableIndex(*this);
+  if (index != nullptr && index->HasRoom()) {
+    index->Enter(last, Hash(last->name_));
+    Internals::SetParentIndex(*last, index);
   } else if (children_.size() >= Internals::kIndexThreshold) {
     Internals::BuildIndex(*this);
   }
   return *last;
 }
 
+// Names and texts are compared inline: a tree's comparison is mostly short names, for which a
+// library call would cost more than the comparison.
 bool Property::operator==(const Property& other) const noexcept {
-  if (GetType() != other.GetType() || name_ != other.name_) return false;
+  if (GetType() != other.GetType() || !Detail::SameName(name_, other.name_)) return false;
   switch (GetType()) {
     case PropertyTypeBool:
       return storage_.flag == other.storage_.flag;
     case PropertyTypeInt64:
       return storage_.integer == other.storage_.integer;
     case PropertyTypeString:
-      return storage_.text == other.storage_.text;
+      return Detail::SameName(storage_.text, other.storage_.text);
     default:
       return children_ == other.children_;
   }
@@ -449,10 +496,9 @@ void Property::ThrowWrongType(PropertyTypes requested, const char* method, const
                                   ", not " + PropertyTypeName(requested))));
 }
 
-void Property::ThrowChildNotFound(const std::string& key, const char* file, int line,
-                                  const char* function) const {
+void Property::ThrowChildNotFound(const std::string& key, const char* function) const {
   ThrowWithLocation(
-      line, file, function,
+      __LINE__, __FILE__, function,
       AddStack(ChildNotFound() << PropertyException::PropertyNameInfo(name_)
                                << PropertyException::PropertyTypeInfo(GetType())
                                << PropertyException::MethodNameInfo("operator[]")
