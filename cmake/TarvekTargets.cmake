@@ -7,6 +7,13 @@ else()
   set(TARVEK_ORIGIN "$ORIGIN")
 endif()
 
+# ELF libraries call functions of other shared libraries, ours included, straight through the
+# global offset table: one jump fewer on every call from an accessor into the core library.
+include(CheckCXXCompilerFlag)
+if(NOT APPLE AND NOT WIN32)
+  check_cxx_compiler_flag(-fno-plt TARVEK_HAVE_NO_PLT)
+endif()
+
 # The warning list of our own targets; never pushed onto consumers.
 function(tarvek_set_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wconversion
@@ -57,6 +64,9 @@ function(tarvek_add_library target export_name output_name export_macro)
     INSTALL_RPATH "${TARVEK_ORIGIN}")
   # Set while the library's own sources are compiled, shared or static.
   target_compile_definitions(${target} PRIVATE ${export_macro})
+  if(TARVEK_HAVE_NO_PLT)
+    target_compile_options(${target} PRIVATE -fno-plt)
+  endif()
 endfunction()
 
 # tarvek_install_library(<target> HEADERS_TO <folder under include/Tarvek> [HEADERS files...]
