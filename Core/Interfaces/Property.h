@@ -297,6 +297,7 @@ class TARVEK_CORE_API PropertyKey {
   friend class Property;
   std::string name_;
   std::uint32_t hash_;
+  unsigned char tag_;  // the mark of the name in an index slot, or one no slot holds
 };
 
 /// Prints `property` to `out` for a person to read: one line a node, "name (type)" for

@@ -37,19 +37,31 @@ Word Differ(const char* a, const char* b, std::size_t at) noexcept {
 // Whether a name of `size` bytes is short: 4 to 24 bytes, the usual lengths.
 constexpr bool IsShortName(std::size_t size) noexcept { return size - 4 <= 20; }
 
-// Whether `a` and `b` are the same short name: overlapping words that cover both, and no branch on
-// their contents. False for names of any other length.
+// Whether `a`, a short name, and `b` are the same name: two or three overlapping words that cover
+// both, and no branch on their contents.
 inline bool SameShortName(const std::string& a, const std::string& b) noexcept {
   const std::size_t size = a.size();
-  if (size != b.size() || !IsShortName(size)) return false;
+  if (size != b.size()) return false;
   const char* const x = a.data();
   const char* const y = b.data();
   if (size >= 8) {
     using W = std::uint64_t;
-    return (Differ<W>(x, y, 0) | Differ<W>(x, y, (size - 8) / 2) | Differ<W>(x, y, size - 8)) == 0;
+    W differ = Differ<W>(x, y, 0) | Differ<W>(x, y, size - 8);
+    if (size > 16) differ |= Differ<W>(x, y, 8);
+    return differ == 0;
   }
   return (Differ<std::uint32_t>(x, y, 0) | Differ<std::uint32_t>(x, y, size - 4)) == 0;
 }
+
+// The control byte of an index slot that holds a name whose hash is `hash`: the hash's top seven
+// bits, marked as used. Free slots hold 0.
+constexpr unsigned char SlotTag(std::uint32_t hash) noexcept {
+  return static_cast<unsigned char>(0x80u | (hash >> 25));
+}
+
+// A byte that no control byte equals: the tag of a key whose name is not short, so that the first
+// probe, which compares short names only, never takes it for a match.
+constexpr unsigned char kNoSlotTag = 1;
 
 // Text equality without a library call: a look-up that makes no call saves no registers. Short
 // names as SameShortName compares them, longer ones eight bytes at a time, shorter ones bytewise.
@@ -99,7 +111,7 @@ class alignas(8) Property::ChildIndex {
   // The first entered child named `name` (whose hash is `hash`), or `end`.
   template <class Iterator>
   Iterator Find(const std::string& name, std::uint32_t hash, Iterator end) const noexcept {
-    const unsigned char tag = Tag(hash);
+    const unsigned char tag = Detail::SlotTag(hash);
     const unsigned char* const control = Control();
     for (std::uint32_t i = hash & mask_;; i = (i + 1) & mask_) {
       if (control[i] == 0) return end;
@@ -107,29 +119,29 @@ class alignas(8) Property::ChildIndex {
     }
   }
 
-  // The first probe of a look-up in the index of `at`, for `name` of 4 to 24 bytes whose hash is
-  // `hash`: the child in the name's first slot when it has that name, else null. Most look-ups
-  // end here, so it is kept short: the mask comes from `at`, so the slot's address does not wait
-  // for a load from the index, and the name is compared in two or three words, with no loop.
-  static const Property* FirstSlotChild(const Indexing& at, const std::string& name,
-                                        std::uint32_t hash) noexcept {
-    const std::uint32_t i = hash & at.mask;
+  // The first probe of a look-up by `key` in the index of `at`: the child in the name's first
+  // slot when it has that name, else null. Most look-ups end here, so it is kept short: the mask
+  // comes from `at`, so the slot's address does not wait for a load from the index; the key brings
+  // its tag, which matches only when its name is short; and the name is compared in two or three
+  // words, with no loop.
+  static const Property* FirstSlotChild(const Indexing& at, const PropertyKey& key) noexcept {
+    const std::uint32_t i = key.hash_ & at.mask;
     const unsigned char* const control = at.index->Control();
-    if (control[i] != Tag(hash)) return nullptr;
+    if (control[i] != key.tag_) return nullptr;
     const Property& child = *SlotsAfter(control, at.mask)[i];
-    return Detail::SameShortName(child.name_, name) ? &child : nullptr;
+    return Detail::SameShortName(key.name_, child.name_) ? &child : nullptr;
   }
 
   // The rest of a look-up whose first probe did not settle it: the first entered child named
   // `name`, of 4 to 24 bytes, whose hash is `hash`, from the slot after the name's first; or null.
   const Property* FindShortAfterFirst(const std::string& name, std::uint32_t hash) const noexcept {
-    const unsigned char tag = Tag(hash);
+    const unsigned char tag = Detail::SlotTag(hash);
     const unsigned char* const control = Control();
     for (std::uint32_t i = (hash + 1) & mask_;; i = (i + 1) & mask_) {
       if (control[i] == 0) return nullptr;
       if (control[i] == tag) {
         const Property& child = *Slots()[i];
-        if (Detail::SameShortName(child.name_, name)) return &child;
+        if (Detail::SameShortName(name, child.name_)) return &child;
       }
     }
   }
@@ -148,7 +160,7 @@ class alignas(8) Property::ChildIndex {
   // Enters `child`, whose name's hash is `hash`, unless an earlier child has its name. The table
   // has room.
   void Enter(iterator child, std::uint32_t hash) noexcept {
-    const unsigned char tag = Tag(hash);
+    const unsigned char tag = Detail::SlotTag(hash);
     unsigned char* const control = Control();
     for (std::uint32_t i = hash & mask_;; i = (i + 1) & mask_) {
       if (control[i] == 0) {
@@ -176,9 +188,6 @@ class alignas(8) Property::ChildIndex {
  private:
   explicit ChildIndex(std::uint32_t mask) noexcept : mask_(mask) {}
 
-  static unsigned char Tag(std::uint32_t hash) noexcept {
-    return static_cast<unsigned char>(0x80u | (hash >> 25));
-  }
   // The slot count is a power of two, at least 32: the slots after the control bytes are aligned.
   unsigned char* Control() const noexcept {
     return reinterpret_cast<unsigned char*>(const_cast<ChildIndex*>(this) + 1);

@@ -120,11 +120,10 @@ struct Property::Internals {
     return index != nullptr && !index->Stale() ? index : nullptr;
   }
 
-  // The indexing of `self` when a look-up by `key` can start with a first probe there: a name of
-  // 4 to 24 bytes in a container with an index, the usual case. Else null.
-  static const Indexing* Probeable(const Property& self, const PropertyKey& key) noexcept {
-    if (Detail::IsShortName(key.name_.size()) && self.GetType() == PropertyTypeContainer &&
-        self.storage_.indexing.index != nullptr) {
+  // The indexing of `self` when it is a container with an index, where a look-up starts with a
+  // first probe; else null.
+  static const Indexing* Indexed(const Property& self) noexcept {
+    if (self.GetType() == PropertyTypeContainer && self.storage_.indexing.index != nullptr) {
       return &self.storage_.indexing;
     }
     return nullptr;
@@ -134,7 +133,8 @@ struct Property::Internals {
   // leaves unsettled: out of line, so that the usual one makes no call and saves no registers.
   [[gnu::noinline]] static const Property* FindAfterProbe(const Property& self,
                                                           const PropertyKey& key) noexcept {
-    if (const Indexing* const at = Probeable(self, key)) {
+    const Indexing* const at = Indexed(self);
+    if (at != nullptr && Detail::IsShortName(key.name_.size())) {
       const Property* const found = at->index->FindShortAfterFirst(key.name_, key.hash_);
       if (found != nullptr || !at->index->Stale()) return found;
     }
@@ -381,16 +381,16 @@ const Property& Property::operator[](const std::string& key) const {
 }
 
 bool Property::ChildExists(const PropertyKey& key) const noexcept {
-  if (const Indexing* const at = Internals::Probeable(*this, key)) {
-    if (ChildIndex::FirstSlotChild(*at, key.name_, key.hash_) != nullptr) return true;
+  if (const Indexing* const at = Internals::Indexed(*this)) {
+    if (ChildIndex::FirstSlotChild(*at, key) != nullptr) return true;
     if (at->index->FirstSlotRulesOut(key.hash_)) return false;
   }
   return Internals::FindAfterProbe(*this, key) != nullptr;
 }
 
 const Property& Property::operator[](const PropertyKey& key) const {
-  if (const Indexing* const at = Internals::Probeable(*this, key)) {
-    if (const Property* const child = ChildIndex::FirstSlotChild(*at, key.name_, key.hash_)) {
+  if (const Indexing* const at = Internals::Indexed(*this)) {
+    if (const Property* const child = ChildIndex::FirstSlotChild(*at, key)) {
       return *child;
     }
   }
@@ -404,7 +404,10 @@ Property::const_iterator Property::FindChild(const PropertyKey& key) const noexc
   return Internals::Scan(*this, key.name_);
 }
 
-PropertyKey::PropertyKey(const std::string& name) : name_(name), hash_(Hash(name)) {}
+PropertyKey::PropertyKey(const std::string& name)
+    : name_(name),
+      hash_(Hash(name)),
+      tag_(Detail::IsShortName(name.size()) ? Detail::SlotTag(hash_) : Detail::kNoSlotTag) {}
 
 Property& Property::operator[](const std::string& key) {
   const iterator found = Internals::Find(*this, key);

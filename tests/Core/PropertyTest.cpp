@@ -211,12 +211,14 @@ TEST(PropertyTest, IndexNameComparisonsSeeEveryByte) {
   using Tarvek::Core::Detail::SameShortName;
   for (std::size_t size = 0; size <= 40; ++size) {
     const std::string name(size, 'n');
+    const bool isShort = Tarvek::Core::Detail::IsShortName(size);
     EXPECT_TRUE(SameName(name, std::string(name)));
-    EXPECT_EQ(SameShortName(name, std::string(name)), size >= 4 && size <= 24) << size;
+    EXPECT_TRUE(!isShort || SameShortName(name, std::string(name))) << size;
     for (std::size_t at = 0; at < size; ++at) {
       std::string other = name;
       other[at] = 'm';
-      EXPECT_FALSE(SameName(name, other) || SameShortName(name, other)) << size << " " << at;
+      EXPECT_FALSE(SameName(name, other) || (isShort && SameShortName(name, other)))
+          << size << " " << at;
     }
   }
 }
