@@ -7,7 +7,7 @@
 // is swapped, so the index moves with the children it describes.
 //
 // The table lives in one heap block: this header, then the control bytes (so that a look-up's
-// first probe reads the header's cache line), then the slots.
+// first probes read the header's cache line), then the slots.
 #ifndef TARVEK_CORE_SOURCE_CHILDINDEX_H_
 #define TARVEK_CORE_SOURCE_CHILDINDEX_H_
 
@@ -119,37 +119,31 @@ class alignas(8) Property::ChildIndex {
     }
   }
 
-  // The first probe of a look-up by `key` in the index of `at`: the child in the name's first
-  // slot when it has that name, else null. Most look-ups end here, so it is kept short: the mask
-  // comes from `at`, so the slot's address does not wait for a load from the index; the key brings
-  // its tag, which matches only when its name is short; and the name is compared in two or three
-  // words, with no loop.
-  static const Property* FirstSlotChild(const Indexing& at, const PropertyKey& key) noexcept {
-    const std::uint32_t i = key.hash_ & at.mask;
+  // The inline probes of a look-up by `key` in the index of `at`: the child when the name's first
+  // slot or the next holds it, else null, with `free` set when a free slot showed that the name was
+  // never entered. Most look-ups end here, so it is kept short: the mask comes from `at`, so the
+  // slots' addresses do not wait for a load from the index; the key brings its tag, which matches
+  // only when its name is short; and one name comparison, of two or three words, serves both slots.
+  static const Property* ProbeInline(const Indexing& at, const PropertyKey& key,
+                                     bool& free) noexcept {
     const unsigned char* const control = at.index->Control();
-    if (control[i] != key.tag_) return nullptr;
-    const Property& child = *SlotsAfter(control, at.mask)[i];
-    return Detail::SameShortName(key.name_, child.name_) ? &child : nullptr;
-  }
-
-  // The rest of a look-up whose first probe did not settle it: the first entered child named
-  // `name`, of 4 to 24 bytes, whose hash is `hash`, from the slot after the name's first; or null.
-  const Property* FindShortAfterFirst(const std::string& name, std::uint32_t hash) const noexcept {
-    const unsigned char tag = Detail::SlotTag(hash);
-    const unsigned char* const control = Control();
-    for (std::uint32_t i = (hash + 1) & mask_;; i = (i + 1) & mask_) {
-      if (control[i] == 0) return nullptr;
-      if (control[i] == tag) {
-        const Property& child = *Slots()[i];
-        if (Detail::SameShortName(name, child.name_)) return &child;
+    std::uint32_t i = key.hash_ & at.mask;
+    if (control[i] != key.tag_) {
+      if (control[i] == 0) {
+        free = true;
+        return nullptr;
+      }
+      // A name that is not short matches no tag, so the first slot may hold it: only a full
+      // probe can tell.
+      if (key.tag_ == Detail::kNoSlotTag) return nullptr;
+      i = (i + 1) & at.mask;
+      if (control[i] != key.tag_) {
+        free = control[i] == 0;
+        return nullptr;
       }
     }
-  }
-
-  // Whether the first slot for a name whose hash is `hash` shows that no child has that name: it
-  // is empty, and the index is not stale.
-  bool FirstSlotRulesOut(std::uint32_t hash) const noexcept {
-    return Control()[hash & mask_] == 0 && !stale_;
+    const Property& child = *SlotsAfter(control, at.mask)[i];
+    return Detail::SameShortName(key.name_, child.name_) ? &child : nullptr;
   }
 
   // Whether one more name fits without the table passing three quarters full.

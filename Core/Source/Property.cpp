@@ -120,8 +120,8 @@ struct Property::Internals {
     return index != nullptr && !index->Stale() ? index : nullptr;
   }
 
-  // The indexing of `self` when it is a container with an index, where a look-up starts with a
-  // first probe; else null.
+  // The indexing of `self` when it is a container with an index, where a look-up by key starts
+  // with the inline probes; else null.
   static const Indexing* Indexed(const Property& self) noexcept {
     if (self.GetType() == PropertyTypeContainer && self.storage_.indexing.index != nullptr) {
       return &self.storage_.indexing;
@@ -129,20 +129,15 @@ struct Property::Internals {
     return nullptr;
   }
 
-  // The first child of `self` named like `key`, or null, for a look-up that the first probe
-  // leaves unsettled: out of line, so that the usual one makes no call and saves no registers.
+  // The first child of `self` named like `key`, or null, for a look-up that the inline probes
+  // leave unsettled: out of line, so that the usual one makes no call and saves no registers.
   [[gnu::noinline]] static const Property* FindAfterProbe(const Property& self,
                                                           const PropertyKey& key) noexcept {
-    const Indexing* const at = Indexed(self);
-    if (at != nullptr && Detail::IsShortName(key.name_.size())) {
-      const Property* const found = at->index->FindShortAfterFirst(key.name_, key.hash_);
-      if (found != nullptr || !at->index->Stale()) return found;
-    }
     const const_iterator found = self.FindChild(key);
     return found == self.children_.end() ? nullptr : &*found;
   }
 
-  // operator[] for a look-up that the first probe leaves unsettled; `function` is operator[].
+  // operator[] for a look-up that the inline probes leave unsettled; `function` is operator[].
   [[gnu::noinline]] static const Property& ChildAfterProbe(const Property& self,
                                                            const PropertyKey& key,
                                                            const char* function) {
@@ -382,15 +377,17 @@ const Property& Property::operator[](const std::string& key) const {
 
 bool Property::ChildExists(const PropertyKey& key) const noexcept {
   if (const Indexing* const at = Internals::Indexed(*this)) {
-    if (ChildIndex::FirstSlotChild(*at, key) != nullptr) return true;
-    if (at->index->FirstSlotRulesOut(key.hash_)) return false;
+    bool free = false;
+    if (ChildIndex::ProbeInline(*at, key, free) != nullptr) return true;
+    if (free && !at->index->Stale()) return false;
   }
   return Internals::FindAfterProbe(*this, key) != nullptr;
 }
 
 const Property& Property::operator[](const PropertyKey& key) const {
   if (const Indexing* const at = Internals::Indexed(*this)) {
-    if (const Property* const child = ChildIndex::FirstSlotChild(*at, key)) {
+    bool free = false;
+    if (const Property* const child = ChildIndex::ProbeInline(*at, key, free)) {
       return *child;
     }
   }
