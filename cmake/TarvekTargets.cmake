@@ -8,10 +8,13 @@ else()
 endif()
 
 # ELF libraries call functions of other shared libraries, ours included, straight through the
-# global offset table: one jump fewer on every call from an accessor into the core library.
+# global offset table: one jump fewer on every call from an accessor into the core library. Calls
+# within a library go straight to the function, which may then be inlined: nothing is expected to
+# interpose our own symbols.
 include(CheckCXXCompilerFlag)
 if(NOT APPLE AND NOT WIN32)
   check_cxx_compiler_flag(-fno-plt TARVEK_HAVE_NO_PLT)
+  check_cxx_compiler_flag(-fno-semantic-interposition TARVEK_HAVE_NO_INTERPOSITION)
 endif()
 
 # The warning list of our own targets; never pushed onto consumers.
@@ -66,6 +69,9 @@ function(tarvek_add_library target export_name output_name export_macro)
   target_compile_definitions(${target} PRIVATE ${export_macro})
   if(TARVEK_HAVE_NO_PLT)
     target_compile_options(${target} PRIVATE -fno-plt)
+  endif()
+  if(TARVEK_HAVE_NO_INTERPOSITION)
+    target_compile_options(${target} PRIVATE -fno-semantic-interposition)
   endif()
 endfunction()
 
