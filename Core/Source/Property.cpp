@@ -123,7 +123,13 @@ struct Property::Internals {
   // The indexing of `self` when it is a container with an index, where a look-up by key starts
   // with the inline probes; else null.
   static const Indexing* Indexed(const Property& self) noexcept {
-    if (self.GetType() == PropertyTypeContainer && self.storage_.indexing.index != nullptr) {
+    // One bit tells a container from a leaf: no leaf type has it.
+    constexpr std::uintptr_t kContainerBit = 4;
+    static_assert(
+        (PropertyTypeContainer & kContainerBit) != 0 &&
+            ((PropertyTypeBool | PropertyTypeInt64 | PropertyTypeString) & kContainerBit) == 0,
+        "only the container type has the container bit");
+    if ((self.link_ & kContainerBit) != 0 && self.storage_.indexing.index != nullptr) {
       return &self.storage_.indexing;
     }
     return nullptr;
