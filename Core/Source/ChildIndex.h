@@ -119,11 +119,16 @@ class alignas(8) Property::ChildIndex {
     }
   }
 
-  // The inline probes of a look-up by `key` in the index of `at`: the child when the name's first
-  // slot or the next holds it, else null, with `free` set when a free slot showed that the name was
-  // never entered. Most look-ups end here, so it is kept short: the mask comes from `at`, so the
-  // slots' addresses do not wait for a load from the index; the key brings its tag, which matches
-  // only when its name is short; and one name comparison, of two or three words, serves both slots.
+  // How many slots a look-up by key probes inline before it hands over to the general look-up:
+  // nearly every name is that close to its first slot.
+  static constexpr std::uint32_t kInlineProbes = 4;
+
+  // The inline probes of a look-up by `key` in the index of `at`: the child when one of the name's
+  // first kInlineProbes slots holds it, else null, with `free` set when a free slot showed that the
+  // name was never entered. Most look-ups end here, so it is kept short: the mask comes from `at`,
+  // so the slots' addresses do not wait for a load from the index; the key brings its tag, which
+  // matches only when its name is short; and one name comparison, of two or three words, serves
+  // every slot.
   static const Property* ProbeInline(const Indexing& at, const PropertyKey& key,
                                      bool& free) noexcept {
     const unsigned char* const control = at.index->Control();
@@ -133,13 +138,17 @@ class alignas(8) Property::ChildIndex {
         free = true;
         return nullptr;
       }
-      // A name that is not short matches no tag, so the first slot may hold it: only a full
-      // probe can tell.
+      // A name that is not short matches no tag, so the first slot may hold it: only the general
+      // look-up can tell.
       if (key.tag_ == Detail::kNoSlotTag) return nullptr;
-      i = (i + 1) & at.mask;
-      if (control[i] != key.tag_) {
-        free = control[i] == 0;
-        return nullptr;
+      for (std::uint32_t probe = 1;; ++probe) {
+        if (probe == kInlineProbes) return nullptr;
+        i = (i + 1) & at.mask;
+        if (control[i] == key.tag_) break;
+        if (control[i] == 0) {
+          free = true;
+          return nullptr;
+        }
       }
     }
     const Property& child = *SlotsAfter(control, at.mask)[i];
