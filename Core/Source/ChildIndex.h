@@ -59,8 +59,8 @@ constexpr unsigned char SlotTag(std::uint32_t hash) noexcept {
   return static_cast<unsigned char>(0x80u | (hash >> 25));
 }
 
-// A byte that no control byte equals: the tag of a key whose name is not short, so that the first
-// probe, which compares short names only, never takes it for a match.
+// A byte that no control byte equals: the tag of a key whose name is not short, so that the inline
+// probes, which compare short names only, never take a slot for its match.
 constexpr unsigned char kNoSlotTag = 1;
 
 // Text equality without a library call: a look-up that makes no call saves no registers. Short
