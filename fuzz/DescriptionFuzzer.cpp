@@ -14,6 +14,7 @@
 #include <cstring>
 #include <iterator>
 #include <numeric>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <type_traits>
@@ -164,8 +165,19 @@ Property BuildTree(Program& program, int depth, std::size_t& budget) {
 struct Slot {
   CodecPtr codec;
   Kind kind = Kind::Codec;
-  const Tarvek::IBlob* privateData = nullptr;  // what the program set
+  const Tarvek::IBlob* privateData = nullptr;     // what the program set
+  std::optional<Property> mirror = std::nullopt;  // see Mirror
 };
+
+// The slot's tree as the program last wrote it, first made equal to the description's where that
+// has changed since: a write edits it as it expects the description to change, and then compares.
+// Comparing costs no allocation where copying costs one a node, and writes come in runs (an
+// input's zeros are Sets).
+Property& Mirror(Slot& slot) {
+  const Property& tree = slot.codec->GetProperty();
+  if (!slot.mirror || !(*slot.mirror == tree)) slot.mirror = tree;
+  return *slot.mirror;
+}
 
 // The description as class C (the video class: width and pixel aspect have setters only there),
 // reached from the most derived object once its class is checked: a dynamic_cast across the
@@ -437,7 +449,7 @@ void OpSet(State& state, Program& program) {
   if (setting.type == Tarvek::PropertyTypeBool) value = program.Flag();
   if (setting.type == kInt) value = program.Integer();
   const Property stored = Stored(setting, value);
-  Property expected(slot.codec->GetProperty());
+  Property& expected = Mirror(slot);
   Property& parent = setting.parent.empty() ? expected : expected[setting.parent];
   const bool writable = parent.GetType() == kContainer;
   if (writable) parent.SetChild(setting.key, stored);
@@ -472,7 +484,7 @@ void OpRead(State& state, Program& program) {
 void OpStore(State& state, Program& program) {
   Slot& slot = Pick(state, program);
   const Entry& entry = EntriesOf(slot.kind)[program.Below(EntriesOf(slot.kind).size())];
-  Property tree(slot.codec->GetProperty());
+  Property& tree = Mirror(slot);
   auto parent = entry.setting->parent.empty() ? &tree : &*tree.FindChild(entry.setting->parent);
   if (parent->GetType() != kContainer) return;
   Property& child = parent->SetChild(entry.setting->key);
@@ -495,7 +507,7 @@ void OpVideoGeometry(State& state, Program& program) {
   unsigned value[4];
   for (unsigned& v : value) v = static_cast<unsigned>(program.Integer());
   const auto [a, b, x, y] = value;
-  Property expected(slot.codec->GetProperty());
+  Property& expected = Mirror(slot);
   const std::size_t which = program.Below(3);
   VideoClass& video = As<VideoClass>(slot);
   if (which == 0) video.SetFrameRate(a, b);
