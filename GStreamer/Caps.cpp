@@ -209,10 +209,18 @@ const char* TypeName(const GValue* value) {
   return g_type_name(type);
 }
 
+// A string field can hold no string at all (caps text "(string)NULL"): every reader refuses it
+// here, so a string that is read is never null.
+void RefuseNullString(const char* name, const GValue* value) {
+  if (G_VALUE_TYPE(value) == G_TYPE_STRING && g_value_get_string(value) == nullptr)
+    Fail(name, "expected a string, found NULL");
+}
+
 const GValue* Field(const GstStructure* s, const char* name, GType type, const char* expected) {
   const GValue* value = gst_structure_get_value(s, name);
   if (value && G_VALUE_TYPE(value) != type)
     Fail(name, std::string("expected ") + expected + ", found " + TypeName(value));
+  if (value) RefuseNullString(name, value);
   return value;
 }
 
@@ -601,6 +609,7 @@ void KeepUnmapped(const GstStructure* s, IFormatCodec& description,
     for (const char* known : used) mapped = mapped || std::strcmp(known, name) == 0;
     if (mapped) continue;
     const GValue* value = gst_structure_get_value(s, name);
+    RefuseNullString(name, value);
     const GType type = G_VALUE_TYPE(value);
     if (type == G_TYPE_INT)
       metadata.SetChildT<long long>(name, g_value_get_int(value));

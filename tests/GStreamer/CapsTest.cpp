@@ -212,6 +212,9 @@ TEST(GStreamerCapsTest, OtherFieldsAreKeptBadOnesNamed) {
       {"audio/x-raw, format=(string)S64LE, layout=(string)interleaved", "format"},
       {"video/x-raw, format=(string)NOPE", "format"},
       {"video/x-raw, width=(int)4", "format"},
+      {"video/x-raw, format=(string)NULL", "format"},
+      {"text/x-raw, format=(string)NULL", "format"},
+      {"video/x-vp9, profile=(string)NULL", "profile"},
   };
   for (const auto& bad : kBad)
     EXPECT_EQ(FieldOfError([&] { GStreamer::FromCapsString(bad.caps); }), bad.field) << bad.caps;
