@@ -169,10 +169,10 @@ struct Slot {
   std::optional<Property> mirror = std::nullopt;  // see Mirror
 };
 
-// The slot's tree as the program last wrote it, first made equal to the description's where that
-// has changed since: a write edits it as it expects the description to change, and then compares.
-// Comparing costs no allocation where copying costs one a node, and writes come in runs (an
-// input's zeros are Sets).
+// The slot's tree as the program last expected it, first made equal to the description's where
+// that has changed since: a step edits it as it expects the description to change (or leaves it),
+// then compares. Comparing costs no allocation where copying costs one a node, and steps on one
+// description come in runs (an input's zeros are Sets).
 Property& Mirror(Slot& slot) {
   const Property& tree = slot.codec->GetProperty();
   if (!slot.mirror || !(*slot.mirror == tree)) slot.mirror = tree;
@@ -539,7 +539,8 @@ const Property& PickTree(State& state, Program& program, Property& built) {
 
 // SetProperty (a leaf is refused; a missing metadata child is added), SetMetadata, SetOptions.
 void OpSetTree(State& state, Program& program) {
-  Codec& codec = *Pick(state, program).codec;
+  Slot& slot = Pick(state, program);
+  Codec& codec = *slot.codec;
   const std::size_t which = program.Below(4);
   Property built("");
   const Property& source = PickTree(state, program, built);
@@ -549,7 +550,7 @@ void OpSetTree(State& state, Program& program) {
                            : which == 3 ? Codec::TAG_CODEC_OPTIONS_ANALYZE
                                         : Conf::IFormat::TAG_METADATA;
   const bool refused = which == 0 && source.GetType() != kContainer;
-  Property expected(root);
+  Property& expected = Mirror(slot);
   if (which != 0) expected.SetChild(key, source);
   if (which == 0 && !refused) expected = source;  // under the root's name
   if (Find(expected, key) == nullptr) expected.SetChild(key);
@@ -699,7 +700,8 @@ void OpBitrate(State& state, Program& program) {
 // The tree printer keeps every node on one line, whatever its name and value hold; runtime
 // entries, which dotted paths nest, change nothing in the tree.
 void OpPrintAndEntries(State& state, Program& program) {
-  Codec& codec = *Pick(state, program).codec;
+  Slot& slot = Pick(state, program);
+  Codec& codec = *slot.codec;
   const int indent = static_cast<std::int8_t>(program.Byte());  // negative too
   const bool recursive = program.Flag();
   Property built("");
@@ -715,7 +717,7 @@ void OpPrintAndEntries(State& state, Program& program) {
           "the two GetInternalProperties differ");
   std::string path = program.Text();
   if (path.empty() || path.back() == '.') path += 'x';  // the last segment may not be empty
-  const Property before(codec.GetProperty());
+  const Property& before = Mirror(slot);
   const std::string value = program.Text();
   if (program.Flag()) entries.erase(path);
   entries.put(path, value);
