@@ -660,14 +660,23 @@ void OpIsCompatible(State& state, Program& program) {
 // The three bitrate functions of the description's kind (or, now and then, of another kind or
 // for null, which are refused): they answer alike, and min <= default <= max. After a setting
 // that does not read, the other two are not asked (each throw records a call stack).
+// Whether the presets list the codec identifier of `slot` for the kind `video` says.
+bool KnownToPresets(const Slot& slot, bool video) {
+  const Property* id = Find(slot.codec->GetProperty(), Codec::TAG_CODEC_ID);
+  if (id == nullptr || id->GetType() != Tarvek::PropertyTypeString) return false;
+  const auto& known = video ? Conf::GetPresetVideoCodecs() : Conf::GetPresetAudioCodecs();
+  return std::find(known.begin(), known.end(), id->GetString()) != known.end();
+}
+
 void OpBitrate(State& state, Program& program) {
   const std::uint8_t choice = program.Byte();
   const Slot& slot = Pick(state, program);
   const bool video = choice < 8 ? (choice & 1) != 0 : slot.kind == Kind::Video;
   const bool rightKind = choice != 0 && slot.kind == (video ? Kind::Video : Kind::Audio);
   if (!rightKind && choice >= 8) return;
-  // A missing codec identifier is the first read that fails: asked one time in four.
-  if (rightKind && !slot.codec->ExistsCodecID() && (choice & 0x60) != 0x60) return;
+  // A missing codec identifier is the first read that fails, and one the presets do not list is
+  // refused by all three functions: asked one time in four, as every refusal is a throw.
+  if (rightKind && (choice & 0x60) != 0x60 && !KnownToPresets(slot, video)) return;
   using Function = boost::int64_t (*)(const boost::intrusive_ptr<const Codec>&);
   static constexpr Function kFunctions[2][3] = {
       {&Conf::GetMinAudioBitrate, &Conf::GetDefaultAudioBitrate, &Conf::GetMaxAudioBitrate},
