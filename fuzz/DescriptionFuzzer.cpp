@@ -657,9 +657,6 @@ void OpIsCompatible(State& state, Program& program) {
       "IsCompatible gave the wrong answer, or another one the other way");
 }
 
-// The three bitrate functions of the description's kind (or, now and then, of another kind or
-// for null, which are refused): they answer alike, and min <= default <= max. After a setting
-// that does not read, the other two are not asked (each throw records a call stack).
 // Whether the presets list the codec identifier of `slot` for the kind `video` says.
 bool KnownToPresets(const Slot& slot, bool video) {
   const Property* id = Find(slot.codec->GetProperty(), Codec::TAG_CODEC_ID);
@@ -668,14 +665,17 @@ bool KnownToPresets(const Slot& slot, bool video) {
   return std::find(known.begin(), known.end(), id->GetString()) != known.end();
 }
 
+// The three bitrate functions of the description's kind (or, now and then, of another kind or
+// for null, which are refused): they answer alike, and min <= default <= max. After a setting
+// that does not read, the other two are not asked (each throw records a call stack).
 void OpBitrate(State& state, Program& program) {
   const std::uint8_t choice = program.Byte();
   const Slot& slot = Pick(state, program);
   const bool video = choice < 8 ? (choice & 1) != 0 : slot.kind == Kind::Video;
   const bool rightKind = choice != 0 && slot.kind == (video ? Kind::Video : Kind::Audio);
   if (!rightKind && choice >= 8) return;
-  // A missing codec identifier is the first read that fails, and one the presets do not list is
-  // refused by all three functions: asked one time in four, as every refusal is a throw.
+  // Without a codec identifier that the presets list, every function throws (a setting that does
+  // not read, or the presets' refusal): asked one time in four, as each throw records a stack.
   if (rightKind && (choice & 0x60) != 0x60 && !KnownToPresets(slot, video)) return;
   using Function = boost::int64_t (*)(const boost::intrusive_ptr<const Codec>&);
   static constexpr Function kFunctions[2][3] = {
