@@ -17,6 +17,14 @@ if(NOT APPLE AND NOT WIN32)
   check_cxx_compiler_flag(-fno-semantic-interposition TARVEK_HAVE_NO_INTERPOSITION)
 endif()
 
+# A build instrumented for libFuzzer's coverage feedback (scripts/toolchain.sh) steers by our own
+# code only: fuzz/coverage-ignorelist.txt leaves out the fuzz targets' checks and the standard
+# library's and Boost's template code, which every library compiles into itself.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND CMAKE_CXX_FLAGS MATCHES "-fsanitize=[^ ]*fuzzer")
+  set(TARVEK_COVERAGE_IGNORELIST
+      "-fsanitize-coverage-ignorelist=${PROJECT_SOURCE_DIR}/fuzz/coverage-ignorelist.txt")
+endif()
+
 # The warning list of our own targets; never pushed onto consumers.
 function(tarvek_set_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wconversion
@@ -32,7 +40,8 @@ function(tarvek_configure_target target)
   target_compile_features(${target} PUBLIC cxx_std_17)
   set_target_properties(${target} PROPERTIES CXX_EXTENSIONS OFF)
   tarvek_set_warnings(${target})
-  target_compile_options(${target} PRIVATE "-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=")
+  target_compile_options(${target} PRIVATE "-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/="
+                                           ${TARVEK_COVERAGE_IGNORELIST})
 endfunction()
 
 # tarvek_link_headers(<name> <folder>): makes <folder> reachable as <Tarvek/<name>...> in the
