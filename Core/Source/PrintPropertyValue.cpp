@@ -1,5 +1,9 @@
 // The core property library: the human-readable tree printer and its escaping of texts.
+#include <charconv>
+#include <cstddef>
+#include <iterator>
 #include <ostream>
+#include <string>
 
 #include <Tarvek/Core/Interfaces/EscapedText.h>
 #include <Tarvek/Core/Interfaces/Property.h>
@@ -8,40 +12,54 @@ namespace Tarvek {
 namespace Core {
 namespace {
 
-void WriteEscaped(std::ostream& out, const std::string& text) {
-  std::string escaped;
-  AppendEscaped(escaped, text);
-  out << escaped;
-}
-
-void PrintNode(const Property& node, int depth, std::ostream& out, bool showTypes, bool recursive) {
-  for (int i = 0; i < depth; ++i) out << "  ";
+// One node's line is put together in `line`, a buffer that serves every node, and written with one
+// call: the stream's formatting flags (a width, hex or a grouping locale left by the caller) never
+// reach the layout, and a tree costs one write a node.
+void PrintNode(const Property& node, std::size_t depth, std::ostream& out, bool showTypes,
+               bool recursive, std::string& line) {
+  // The indentation goes into the line up to a screen's width, and beyond it straight to the
+  // stream in pieces, so that no indent, however large, costs memory.
+  static constexpr char kSpaces[] =
+      "                                                                ";
+  constexpr std::size_t kPiece = sizeof kSpaces - 1;
+  std::size_t columns = 2 * depth;
+  for (; columns > kPiece; columns -= kPiece) out.write(kSpaces, kPiece);
+  line.assign(kSpaces, columns);
   if (node.GetName().empty()) {
-    out << "<unnamed>";
+    line += "<unnamed>";
   } else {
-    WriteEscaped(out, node.GetName());
+    AppendEscaped(line, node.GetName());
   }
   const PropertyTypes type = node.GetType();
-  if (showTypes) out << " (" << PropertyTypeName(type) << ')';
+  if (showTypes) {
+    line += " (";
+    line += PropertyTypeName(type);
+    line += ')';
+  }
   switch (type) {
     case PropertyTypeBool:
-      out << ": " << (node.GetBool() ? "true" : "false");
+      line += node.GetBool() ? ": true" : ": false";
       break;
-    case PropertyTypeInt64:
-      out << ": " << node.GetInt64();
+    case PropertyTypeInt64: {
+      char digits[24];
+      const std::to_chars_result end = std::to_chars(digits, std::end(digits), node.GetInt64());
+      line += ": ";
+      line.append(digits, end.ptr);
       break;
+    }
     case PropertyTypeString:
-      out << ": \"";
-      WriteEscaped(out, node.GetString());
-      out << '"';
+      line += ": \"";
+      AppendEscaped(line, node.GetString());
+      line += '"';
       break;
     default:
       break;
   }
-  out << '\n';
+  line += '\n';
+  out.write(line.data(), static_cast<std::streamsize>(line.size()));
   if (!recursive) return;
   for (const Property& child : node.GetChildren()) {
-    PrintNode(child, depth + 1, out, showTypes, recursive);
+    PrintNode(child, depth + 1, out, showTypes, recursive, line);
   }
 }
 
@@ -81,7 +99,10 @@ void AppendEscaped(std::string& out, const std::string& text) {
 
 void PrintPropertyValue(const Property& property, int indent, std::ostream& out, bool showTypes,
                         bool recursive) {
-  PrintNode(property, indent < 0 ? 0 : indent, out, showTypes, recursive);
+  std::string line;
+  line.reserve(128);
+  PrintNode(property, indent < 0 ? 0 : static_cast<std::size_t>(indent), out, showTypes, recursive,
+            line);
 }
 
 }  // namespace Core

@@ -3,6 +3,7 @@
 // pinned refusals and errors, equality and PrintPropertyValue; Tarvek::RefCountImpl and
 // Tarvek::CreateBlob (shared counts: RefCountThreadsTest).
 #include <functional>
+#include <iomanip>
 #include <iterator>
 #include <optional>
 #include <random>
@@ -359,6 +360,11 @@ TEST(PropertyTest, PrintsIndentedTreeWithEscapes) {
   EXPECT_EQ(Print(root, 2, true, false), "    root (container)\n");
   EXPECT_EQ(Print(Property("f", false), 0, false, false), "f: false\n");
   EXPECT_EQ(Print(Property("e", ""), 0, true, true), "e (string): \"\"\n");
+  // The caller's stream flags stay out of the layout; an indent wider than a line is kept whole.
+  std::ostringstream flagged;
+  flagged << std::hex << std::showpos << std::setw(12);
+  Tarvek::Core::PrintPropertyValue(Property("n", 255LL), 40, flagged, false, false);
+  EXPECT_EQ(flagged.str(), std::string(80, ' ') + "n: 255\n");
 }
 
 // Tarvek::RefCountImpl starts at 0 and each call returns the new count; copies do not copy
