@@ -405,21 +405,26 @@ Slot& Pick(State& state, Program& program) {
 
 void CheckState(const State& state) {
   // The references the program holds, object by object (the first free entry ends the list).
-  std::pair<const Tarvek::IRefCountable*, int> held[kSlots * 2 + kBlobs] = {};
-  const auto hold = [&held](const Tarvek::IRefCountable* object) {
-    auto* entry = std::find_if(std::begin(held), std::end(held), [object](const auto& each) {
-      return each.first == object || each.first == nullptr;
+  struct Held {
+    const Tarvek::IRefCountable* object;
+    int count;
+    bool blob;
+  };
+  Held held[kSlots * 2 + kBlobs] = {};
+  const auto hold = [&held](const Tarvek::IRefCountable* object, bool blob) {
+    Held* entry = std::find_if(std::begin(held), std::end(held), [object](const Held& each) {
+      return each.object == object || each.object == nullptr;
     });
-    entry->first = object;
-    return ++entry->second;
+    *entry = {object, entry->count + 1, blob};
+    return entry->count;
   };
   for (const BlobPtr& blob : state.blobs) {
-    if (blob) hold(blob.get());
+    if (blob) hold(blob.get(), true);
   }
   for (const Slot& slot : state.slots) {
     if (!slot.codec) continue;
     // A description in two slots holds its private data once.
-    if (hold(slot.codec.get()) == 1 && slot.privateData != nullptr) hold(slot.privateData);
+    if (hold(slot.codec.get(), false) == 1 && slot.privateData) hold(slot.privateData, true);
     const Property& root = slot.codec->GetProperty();
     static constexpr int kTypes[] = {-1, 0, 1, 3};
     Require(root.GetType() == kContainer && root.GetName() == ObjectName(slot.kind) &&
@@ -429,10 +434,11 @@ void CheckState(const State& state) {
             "a root, its metadata, the codec type or the private data is off");
   }
   int live = 0;
-  for (const auto& [object, count] : held) {
-    if (object == nullptr) break;
-    Require(object->GetRefCount() == count, "a reference count is off");
-    live += typeid(*object) == typeid(CountingBlob);  // cheaper than a cast
+  for (const Held& each : held) {
+    if (each.object == nullptr) break;
+    Require(each.object->GetRefCount() == each.count, "a reference count is off");
+    // Blobs only: comparing the type of an object of another class compares type names.
+    live += each.blob && typeid(*each.object) == typeid(CountingBlob);
   }
   Require(CountingBlob::Live() == live, "a blob was freed early or leaked");
 }
