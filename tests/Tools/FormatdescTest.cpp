@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -385,16 +384,10 @@ TEST(Readme, ExamplesPrintWhatTheyShow) {
   EXPECT_GT(examples, 10);
 }
 
-// --json of a description with 100,000 metadata entries, and of that output read back (its
-// settings hold an object of 100,000 members): quadratic time would take minutes here, linear
-// time about a second each. An unoptimised or sanitizer build is a hundred times slower
-// throughout: there a smaller description checks the memory errors alone.
-TEST(Audit, LargeDescriptionInLinearTime) {
-#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
+// --json of a description with many metadata entries, and of that output read back (its settings
+// hold an object of as many members). Its time, at 100,000 entries, is a row of scripts/bench.
+TEST(Audit, LargeDescriptionThroughJson) {
   constexpr std::size_t kEntries = 2000;
-#else
-  constexpr std::size_t kEntries = 100000;
-#endif
   const auto video = Tarvek::Conf::FormatCodecVideo::Create();
   Tarvek::Core::Property metadata("metadata");
   for (std::size_t i = 0; i < kEntries; ++i)
@@ -403,11 +396,8 @@ TEST(Audit, LargeDescriptionInLinearTime) {
   std::string text = Tarvek::Conf::ToJson(video);
   for (const char* name : {"big.json", "big-out.json"}) {
     const std::string big = Scratch(name, text);
-    const auto start = std::chrono::steady_clock::now();
     const Ran run = Shell(kMedia, "formatdesc video --from-json '" + big + "' --no-bitrate --json");
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20);
     ASSERT_EQ(run.status, 0) << run.err;
-    // A plain (unordered) document: the ordered one finds each key by a scan of its object.
     EXPECT_EQ(nlohmann::json::parse(run.out)["settings"]["metadata"].size(), kEntries);
     std::remove(big.c_str());
     text = run.out;
